@@ -1,0 +1,43 @@
+#include "capture/TForm14.h"
+#include "capture/TForm25.h"
+#include "platform/posix/PosixPlatform.h"
+#include "roster/TForm4.h"
+#include "shell/MainState.h"
+#include "shell/TForm1.h"
+#include "shell/TForm2.h"
+#include "shell/TForm5.h"
+
+#include <QApplication>
+#include <unistd.h>
+
+int main(int argc, char* argv[]) {
+    // Chromium refuses to run its sandbox as root.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Placing another program's window needs X11; under Wayland we run through XWayland.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ZEPA"));
+
+    zepa::PosixPlatform posix;
+    zepa::Platform& platform = posix.platform();
+    zepa::MainState state;
+    state.programFile = platform.desktop.programFile();
+
+    // Every window once, the main window first; none is shown yet.
+    zepa::TForm1 Form1(state, platform);
+    zepa::TForm25 Form25(&Form1);
+    zepa::TForm14 Form14(&Form1);
+    zepa::TForm2 Form2(platform.feedback);
+    zepa::TForm4 Form4(&Form1);
+    zepa::TForm5 Form5(platform.feedback, &Form1);
+
+    Form1.setWaitNotice(&Form2);
+    Form1.setMessageWindow(&Form5);
+    Form1.captureSaveFolder = [&Form14](const QString& folder) { Form14.setSaveFolder(folder); };
+
+    Form1.show();
+    return app.exec();
+}

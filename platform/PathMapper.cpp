@@ -1,0 +1,123 @@
+#include "platform/PathMapper.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+
+namespace zepa {
+namespace {
+
+QString joinHost(const QString& base, const QString& name) {
+    return base.endsWith('/') ? base + name : base + '/' + name;
+}
+
+// The entry of `folder` that is `name` apart from case; `name` itself when none is.
+QString matchCase(const QString& folder, const QString& name) {
+    if (QFileInfo::exists(joinHost(folder, name)) || QFileInfo(joinHost(folder, name)).isSymLink())
+        return name;
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return entry;
+    return name;
+}
+
+} // namespace
+
+PathMapper::PathMapper(const QMap<QChar, QString>& drives) : drives_(drives) {
+    if (!drives_.contains('Z'))
+        drives_.insert('Z', QStringLiteral("/"));
+}
+
+QMap<QChar, QString> PathMapper::parseDrives(const QString& spec) {
+    QMap<QChar, QString> drives;
+    for (const QString& item : spec.split(';', Qt::SkipEmptyParts)) {
+        const int eq = item.indexOf('=');
+        if (eq != 1 || !item.at(0).isLetter())
+            continue;
+        QString root = item.mid(eq + 1).trimmed();
+        if (!root.startsWith('/'))
+            continue;
+        while (root.size() > 1 && root.endsWith('/'))
+            root.chop(1);
+        drives.insert(item.at(0).toUpper(), root);
+    }
+    return drives;
+}
+
+PathMapper PathMapper::fromEnvironment() {
+    return PathMapper(parseDrives(QProcessEnvironment::systemEnvironment().value("ZEPA_DRIVES")));
+}
+
+bool PathMapper::isWindowsAbsolute(const QString& path) {
+    return path.size() >= 2 && path.at(1) == ':' && path.at(0).isLetter() && path.at(0).unicode() < 128;
+}
+
+QString PathMapper::toHost(const QString& windowsPath) const {
+    QString path = windowsPath;
+    path.replace('/', '\\');
+    if (path.isEmpty() || path.startsWith(QLatin1String("\\\\")))
+        return {};
+    if (path.contains(QChar(0)))
+        return {};
+
+    QString root;
+    QString rest;
+    if (isWindowsAbsolute(path)) {
+        const QChar drive = path.at(0).toUpper();
+        if (!drives_.contains(drive))
+            return {};
+        root = drives_.value(drive);
+        rest = path.mid(2);
+    } else if (path.startsWith('\\')) {
+        root = drives_.value('Z');
+        rest = path;
+    } else {
+        root = QDir::currentPath();
+        rest = path;
+    }
+
+    QStringList parts;
+    for (const QString& part : rest.split('\\', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+
+    QString host = root;
+    bool onDisk = true;
+    for (const QString& part : parts) {
+        const QString name = onDisk ? matchCase(host, part) : part;
+        host = joinHost(host, name);
+        onDisk = onDisk && QFileInfo::exists(host);
+    }
+    return host;
+}
+
+QString PathMapper::toWindows(const QString& hostPath) const {
+    const QString clean = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(hostPath));
+    QChar bestDrive = 'Z';
+    QString bestRoot = drives_.value('Z');
+    for (auto it = drives_.cbegin(); it != drives_.cend(); ++it) {
+        const QString& root = it.value();
+        const bool inside = root == QLatin1String("/") || clean == root ||
+                            clean.startsWith(root + '/');
+        if (inside && root.size() > bestRoot.size()) {
+            bestDrive = it.key();
+            bestRoot = root;
+        }
+    }
+    if (!(bestRoot == QLatin1String("/") || clean == bestRoot || clean.startsWith(bestRoot + '/')))
+        return {};
+    QString rest = bestRoot == QLatin1String("/") ? clean.mid(1) : clean.mid(bestRoot.size() + 1);
+    rest.replace('/', '\\');
+    return QString(bestDrive) + QStringLiteral(":\\") + rest;
+}
+
+} // namespace zepa

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace zepa {
+
+struct TopLevelWindow {
+    std::uint32_t id = 0;
+    qint64 processId = 0;
+    std::uint32_t owner = 0; // 0: no owner
+    bool visible = false;
+};
+
+enum class ReadyState { Ready, Timeout, Failed };
+
+// Starting programs and finding and placing their windows.
+class Processes {
+public:
+    virtual ~Processes() = default;
+    // Starts `program` with one argument in `folder` (empty: inherit). Returns the process
+    // id, 0 when it could not be started.
+    virtual qint64 start(const QString& program, const QString& argument,
+                         const QString& folder) = 0;
+    // Waits up to `ms` for the process to take input. On X11 there is no such notion:
+    // a running process is ready, an ended one has failed.
+    virtual ReadyState waitReady(qint64 pid, int ms) = 0;
+    virtual bool running(qint64 pid) const = 0;
+    // Ends the process; false when it could not be ended.
+    virtual bool terminate(qint64 pid) = 0;
+    // Top-level windows, topmost first.
+    virtual std::vector<TopLevelWindow> topLevelWindows() const = 0;
+    // Restores the window to normal state at the rectangle; false when it is gone.
+    virtual bool placeWindow(std::uint32_t window, const QRect& rect) = 0;
+    virtual bool bringToFront(std::uint32_t window) = 0;
+};
+
+} // namespace zepa

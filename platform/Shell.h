@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace zepa {
+
+// The shell's "OPEN" verb: a web address, a document, a folder or a program.
+class Shell {
+public:
+    virtual ~Shell() = default;
+    // Opens `target` (a Windows path or an address) with its default handler. `parameters`
+    // go to a program as its command line; `folder` is its working folder (empty: none).
+    // Returns false when nothing could be started; callers that ignore the answer may.
+    virtual bool open(const QString& target, const QString& parameters = {},
+                      const QString& folder = {}) = 0;
+};
+
+} // namespace zepa

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/Files.h"
+#include "platform/PathMapper.h"
+
+namespace zepa {
+
+class PosixFiles : public Files {
+public:
+    explicit PosixFiles(PathMapper mapper);
+
+    bool fileExists(const QString& path) const override;
+    bool folderExists(const QString& path) const override;
+    bool anyExists(const QString& path) const override;
+    bool createFolder(const QString& path, bool withParents) override;
+    bool copyFile(const QString& from, const QString& to, bool overwrite) override;
+    bool deleteFile(const QString& path) override;
+    bool isReadOnly(const QString& path) const override;
+    bool clearReadOnly(const QString& path) override;
+    std::optional<QByteArray> readAll(const QString& path) const override;
+    bool writeAll(const QString& path, const QByteArray& bytes) override;
+    QStringList listFiles(const QString& folder, const QStringList& masks) const override;
+    QString currentFolder() const override;
+    QString hostPath(const QString& path) const override;
+    QString windowsPath(const QString& hostPath) const override;
+
+private:
+    PathMapper mapper_;
+};
+
+} // namespace zepa

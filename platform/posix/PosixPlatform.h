@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/posix/IconvCodec.h"
+#include "platform/posix/PosixFiles.h"
+#include "platform/posix/PosixProcesses.h"
+#include "platform/posix/QtDesktopServices.h"
+#include "platform/posix/QtTransfers.h"
+
+namespace zepa {
+
+// The real seam on a POSIX host. Needs a QApplication.
+class PosixPlatform {
+public:
+    PosixPlatform();
+    Platform& platform() { return platform_; }
+
+private:
+    PosixFiles files_;
+    IconvCodec ansi_;
+    QtShell shell_;
+    PosixProcesses processes_;
+    QtTransfers transfers_;
+    QtScreen screen_;
+    QtClipboard clipboard_;
+    QtDialogs dialogs_;
+    QtFeedback feedback_;
+    PosixDesktop desktop_;
+    Platform platform_;
+};
+
+} // namespace zepa

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/Files.h"
+#include "platform/Processes.h"
+
+namespace zepa {
+
+class PosixProcesses : public Processes {
+public:
+    explicit PosixProcesses(const Files& files) : files_(files) {}
+    qint64 start(const QString& program, const QString& argument, const QString& folder) override;
+    ReadyState waitReady(qint64 pid, int ms) override;
+    bool running(qint64 pid) const override;
+    bool terminate(qint64 pid) override;
+    std::vector<TopLevelWindow> topLevelWindows() const override;
+    bool placeWindow(std::uint32_t window, const QRect& rect) override;
+    bool bringToFront(std::uint32_t window) override;
+
+private:
+    const Files& files_;
+};
+
+} // namespace zepa

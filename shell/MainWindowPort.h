@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+namespace zepa {
+
+// The buttons of the main window's side bar and address bar.
+enum class Button {
+    SpeedButton1,
+    SpeedButton2,
+    SpeedButton3,
+    SpeedButton4,
+    SpeedButton5,
+    SpeedButton6,
+    SpeedButton7,
+    SpeedButton8,
+    SpeedButton9,
+    SpeedButton10,
+    SpeedButton11,
+    SpeedButton13,
+    SpeedButton14,
+};
+
+// What the logic asks of the main window. TForm1 implements it; tests record the calls.
+class MainWindowPort {
+public:
+    virtual ~MainWindowPort() = default;
+
+    // The wait notice: two lines, closes itself.
+    virtual void MATE(const QString& line1, const QString& line2) = 0;
+    // Closes the main window 1.5 s later.
+    virtual void OWARI() = 0;
+    // Asks the main window to close now (its close sequence runs).
+    virtual void closeMainWindow() = 0;
+    // Serves pending window events once.
+    virtual void processEvents() = 0;
+
+    virtual void setOuterHeight(int height) = 0;
+    virtual void setOuterWidth(int width) = 0;
+    virtual void setCaption(const QString& caption) = 0;
+    virtual void setButtonVisible(Button button, bool visible) = 0;
+    virtual void setButtonEnabled(Button button, bool enabled) = 0;
+    virtual void setButtonHint(Button button, const QString& hint) = 0;
+
+    // Shows the grade, class and name chooser modally over the main window.
+    virtual void showChooser() = 0;
+    // Brings VUNO's shape libraries up to date.
+    virtual void buildShapeLibraries(const QString& vunoFolder) = 0;
+    // The folder in which the region-capture window's save dialog starts.
+    virtual void setCaptureSaveFolder(const QString& folder) = 0;
+    // Lets the embedded browser navigate (through the navigation filter).
+    virtual void navigate(const QString& address) = 0;
+};
+
+} // namespace zepa

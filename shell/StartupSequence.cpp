@@ -1,0 +1,262 @@
+#include "shell/StartupSequence.h"
+
+#include "shell/Settings.h"
+#include "shell/UsageLog.h"
+
+namespace zepa {
+namespace {
+
+const QString kDesktopWord = QStringLiteral("デスクトップ");
+const QString kNoName = QStringLiteral("無名");
+
+QString withBackslash(const QString& folder) { return folder + QLatin1Char('\\'); }
+
+} // namespace
+
+QString StartupSequence::fileName(const QString& path) {
+    const qsizetype slash = std::max(path.lastIndexOf('\\'), path.lastIndexOf('/'));
+    return path.mid(slash + 1);
+}
+
+QString StartupSequence::stem(const QString& programName) {
+    QString name = programName;
+    if (name.startsWith('_'))
+        name.remove(0, 1);
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 ? name.left(dot) : name;
+}
+
+bool StartupSequence::decideLayout() {
+    MainState& s = state_;
+    Files& files = platform_.files;
+
+    s.DESKTOP = withBackslash(platform_.desktop.desktopFolder());
+    s.DVD = false;
+    s.DL = false;
+
+    const QString name = fileName(s.programFile);
+    s.DL = name.startsWith('_');
+    S_ = stem(name);
+    s.KIJUN = s.programFile.left(s.programFile.size() - name.size());
+    s.ZEPAHOZONDIR = s.KIJUN;
+
+    // Can we write where we were started? A name that is already taken (this folder from an
+    // earlier run, or the program file itself when it has no extension) says nothing.
+    const QString probe = withBackslash(files.currentFolder()) + S_;
+    if (!files.anyExists(probe) && !files.createFolder(probe, false))
+        s.DVD = true;
+    window_.processEvents();
+
+    const QString subFolderBase = s.KIJUN + S_ + QLatin1Char('\\');
+    if (!S_.isEmpty() && files.fileExists(subFolderBase + QStringLiteral("VUNO\\vuno.exe")))
+        s.KIJUN2 = subFolderBase;
+    else if (files.fileExists(s.KIJUN + QStringLiteral("VUNO\\vuno.exe")))
+        s.KIJUN2 = s.KIJUN;
+    else
+        return false;
+
+    s.ZEPAHOZONDIR = s.KIJUN2;
+    s.VUNOEDIR = s.KIJUN2 + QStringLiteral("VUNO");
+    s.RULE = s.KIJUN2 + QStringLiteral("VUNO\\ZEPAの設定.txt");
+    s.RULEDIR = s.KIJUN2 + QStringLiteral("VUNO");
+    s.KANA = s.KIJUN2 + QStringLiteral("VUNO\\Vuno.ini");
+    s.VUNOEXE = s.KIJUN2 + QStringLiteral("VUNO\\vuno.exe");
+    return true;
+}
+
+bool StartupSequence::readSettings() {
+    MainState& s = state_;
+    TT_ = text_.BLOAD(s.RULE);
+    if (TT_.isEmpty())
+        return false;
+    const auto value = [this](const char* tag) {
+        const QString name = QString::fromLatin1(tag);
+        return tagValue(TT_, QLatin1Char('<') + name + QLatin1Char('>'),
+                        QStringLiteral("</") + name + QLatin1Char('>'));
+    };
+
+    window_.setOuterHeight(toInteger(value("TATE")));
+    s.YY = toIntegerOrZero(value("VNYY"));
+    window_.setOuterWidth(toInteger(value("YOKO")));
+    s.XX = toIntegerOrZero(value("VNXX"));
+    s.HOME = homeAddress(value("HOME"));
+    s.OPEN1 = value("OPEN1");
+    s.OPEN2 = value("OPEN2");
+    s.OPEN3 = value("OPEN3");
+    s.OPEN4 = value("OPEN4");
+    s.OPEN5 = value("OPEN5");
+    window_.setButtonVisible(Button::SpeedButton8, value("PEN") != QLatin1String("0"));
+    CLIP_ = value("CLIP");
+    const bool clipShown = CLIP_ != QLatin1String("0");
+    window_.setButtonVisible(Button::SpeedButton9, clipShown);
+    window_.setButtonVisible(Button::SpeedButton10, clipShown);
+    LDVN_ = value("LOAD");
+    s.HOZON = value("NAME");
+    s.HOZONDIR = value("SAVE");
+    s.GAKUNEN.clear();
+    s.KUMI.clear();
+    s.SHIMEI.clear();
+    return true;
+}
+
+void StartupSequence::resolveSaveBase() {
+    MainState& s = state_;
+    Files& files = platform_.files;
+    const QString& dir = s.HOZONDIR;
+    if (dir.isEmpty()) {
+        s.ZEPAHOZONDIR = s.DVD ? s.DESKTOP : s.KIJUN2;
+        return;
+    }
+    if (dir == kDesktopWord) {
+        s.ZEPAHOZONDIR = s.DESKTOP;
+        return;
+    }
+    if (dir.contains(':') || dir.startsWith(QLatin1String("\\\\")))
+        s.ZEPAHOZONDIR = withBackslash(dir); // drive, network folder
+    else if (dir.startsWith('/'))
+        s.ZEPAHOZONDIR = withBackslash(files.windowsPath(dir)); // a host absolute folder
+    else
+        s.ZEPAHOZONDIR = s.KIJUN2 + withBackslash(dir);
+    if (!files.folderExists(s.ZEPAHOZONDIR) && !files.createFolder(s.ZEPAHOZONDIR, true))
+        s.ZEPAHOZONDIR = s.DESKTOP;
+}
+
+void StartupSequence::resolveStartPage() {
+    MainState& s = state_;
+    Files& files = platform_.files;
+    const QString candidates[] = {s.OPEN1, s.OPEN2, s.OPEN3, s.OPEN4, s.OPEN5};
+    s.LOGO1.clear();
+    const QString folders[] = {s.KIJUN + S_ + QLatin1Char('\\'), s.KIJUN};
+    for (const QString& folder : folders)
+        for (const QString& candidate : candidates)
+            if (files.fileExists(folder + candidate)) {
+                s.KIJUNDIR = folder;
+                s.LOGO1 = candidate;
+                return;
+            }
+    s.KIJUNDIR = s.KIJUN2;
+}
+
+void StartupSequence::composeSaveFolder() {
+    MainState& s = state_;
+    Files& files = platform_.files;
+    resolveSaveBase();
+    resolveStartPage();
+    s.ZEPAHOZON = s.ZEPAHOZONDIR + withBackslash(s.HOZON);
+    if (!files.folderExists(s.ZEPAHOZON))
+        files.createFolder(s.ZEPAHOZON, true);
+    for (const QString* level : {&s.GAKUNEN, &s.KUMI, &s.SHIMEI}) {
+        if (level->isEmpty())
+            continue;
+        s.ZEPAHOZON += withBackslash(*level);
+        if (!files.folderExists(s.ZEPAHOZON))
+            files.createFolder(s.ZEPAHOZON, true);
+    }
+    s.ZEPACLIP = s.ZEPAHOZON + QStringLiteral("clip.txt");
+}
+
+void StartupSequence::copyStarterWorks() {
+    MainState& s = state_;
+    Files& files = platform_.files;
+    for (int i = 1; i <= 100; ++i) {
+        const QString name = LDVN_ + QString::number(i) + QStringLiteral(".vnx");
+        const QString target = s.ZEPAHOZON + name;
+        const QString source = withBackslash(s.VUNOEDIR) + name;
+        if (files.fileExists(target) || !files.fileExists(source))
+            continue;
+        if (files.copyFile(source, target, false) && files.isReadOnly(target))
+            files.clearReadOnly(target);
+    }
+}
+
+void StartupSequence::resolveStartAddress() {
+    MainState& s = state_;
+    if (platform_.files.fileExists(s.KIJUNDIR + s.LOGO1)) {
+        s.SYOKIURL = QStringLiteral("file://") + s.KIJUNDIR + s.LOGO1;
+        return;
+    }
+    const qsizetype backslash = s.HOME.indexOf('\\');
+    if (backslash >= 0)
+        s.HOME = QStringLiteral("file://") + s.KIJUNDIR + s.HOME.mid(backslash + 1);
+    s.SYOKIURL = s.HOME;
+}
+
+void StartupSequence::applyMenuButtons() {
+    const bool kanji = text_.BLOAD(state_.KANA).contains(QLatin1String("Kanji"));
+    window_.setButtonVisible(Button::SpeedButton14, kanji);
+    window_.setButtonVisible(Button::SpeedButton13, !kanji);
+    if (state_.DVD) {
+        window_.setButtonEnabled(Button::SpeedButton13, false);
+        window_.setButtonEnabled(Button::SpeedButton14, false);
+        window_.setButtonHint(Button::SpeedButton13,
+                              QStringLiteral("VUNO→漢字メニュー(DVD以外で可能)"));
+        window_.setButtonHint(Button::SpeedButton14,
+                              QStringLiteral("VUNO→ひらがなメニュー(DVD以外で可能)"));
+    }
+}
+
+void StartupSequence::openFirstPage() {
+    MainState& s = state_;
+    if (platform_.files.fileExists(s.ZEPACLIP) && CLIP_ != QLatin1String("0")) {
+        s.CLIPURL = text_.BLOAD(s.ZEPACLIP);
+        window_.setButtonHint(Button::SpeedButton9,
+                              QStringLiteral("左：URLをクリップ／右：クリップをクリア"));
+        window_.setButtonVisible(Button::SpeedButton10, true);
+        window_.setButtonHint(Button::SpeedButton10, QStringLiteral("クリップしたページを表示"));
+        window_.navigate(s.CLIPURL);
+    } else {
+        window_.setButtonHint(Button::SpeedButton9, QStringLiteral("URLのクリップ"));
+        window_.setButtonVisible(Button::SpeedButton10, false);
+        window_.setButtonHint(Button::SpeedButton10, QStringLiteral("最初のページを開きます"));
+        window_.navigate(s.SYOKIURL);
+    }
+}
+
+StartupOutcome StartupSequence::run() {
+    MainState& s = state_;
+    Files& files = platform_.files;
+
+    if (!decideLayout()) {
+        window_.closeMainWindow();
+        return StartupOutcome::VunoMissing;
+    }
+    startTime_ = platform_.desktop.nowText();
+    if (!readSettings())
+        return StartupOutcome::EmptySettings;
+
+    if (s.DL && files.fileExists(s.RULEDIR + QStringLiteral("\\学年1.txt"))) {
+        window_.showChooser();
+        window_.processEvents();
+        if (s.SHIMEI.isEmpty()) {
+            s.GAKUNEN.clear();
+            s.KUMI.clear();
+            platform_.feedback.beep();
+            window_.MATE(QStringLiteral("おわりにします"), QString());
+            window_.OWARI();
+            return StartupOutcome::NoNameChosen;
+        }
+    }
+    window_.processEvents();
+    if (s.SHIMEI == kNoName)
+        s.SHIMEI.clear();
+
+    composeSaveFolder();
+    window_.setButtonHint(Button::SpeedButton7,
+                          QStringLiteral("左：") + s.HOZON + QStringLiteral("フォルダ／右：今のフォルダ"));
+    window_.setCaption(s.ZEPAHOZON);
+    copyStarterWorks();
+    s.CSVDATA = usageLogStartLine(startTime_);
+    if (!s.DVD) {
+        const QString oldLog = s.ZEPAHOZON + kUsageLogName;
+        if (files.fileExists(oldLog))
+            files.deleteFile(oldLog);
+        window_.buildShapeLibraries(s.VUNOEDIR);
+    }
+    window_.setCaptureSaveFolder(s.ZEPAHOZON);
+    resolveStartAddress();
+    applyMenuButtons();
+    openFirstPage();
+    return StartupOutcome::FirstPageOpened;
+}
+
+} // namespace zepa

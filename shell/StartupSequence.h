@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "shell/MainState.h"
+#include "shell/MainWindowPort.h"
+#include "shell/TextFiles.h"
+
+namespace zepa {
+
+// How the start-up sequence ended.
+enum class StartupOutcome {
+    VunoMissing,    // the main window was asked to close
+    EmptySettings,  // the window stays without a page
+    NoNameChosen,   // the program closes 1.5 s later
+    FirstPageOpened // normal start
+};
+
+// The main window's start-up, run once when it is first shown: folder layout and modes,
+// settings, chooser, save folder, starter works, usage-log start line, shape libraries,
+// button states and the first page. A settings file that cannot be read or a bad number
+// throws (FileError, ConversionError) and leaves the state reached.
+class StartupSequence {
+public:
+    StartupSequence(MainState& state, TextFiles& text, Platform& platform, MainWindowPort& window)
+        : state_(state), text_(text), platform_(platform), window_(window) {}
+
+    StartupOutcome run();
+
+    // The separate rules, in the order the sequence runs them.
+    bool decideLayout(); // false when VUNO is missing
+    bool readSettings(); // false when the settings text is empty
+    void composeSaveFolder();
+    void copyStarterWorks();
+    void resolveStartAddress();
+
+    // The file name of the program without its folder; its stem (no extension, no
+    // leading "_").
+    static QString fileName(const QString& path);
+    static QString stem(const QString& programName);
+
+    const QString& clipSetting() const { return CLIP_; }
+
+private:
+    void resolveSaveBase();
+    void resolveStartPage();
+    void applyMenuButtons();
+    void openFirstPage();
+
+    MainState& state_;
+    TextFiles& text_;
+    Platform& platform_;
+    MainWindowPort& window_;
+
+    QString TT_;
+    QString LDVN_;
+    QString CLIP_;
+    QString S_;
+    QString startTime_;
+};
+
+} // namespace zepa

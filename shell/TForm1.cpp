@@ -1,0 +1,249 @@
+#include "shell/TForm1.h"
+
+#include "platform/BrowserAddress.h"
+#include "shell/Errors.h"
+#include "shell/StartupSequence.h"
+#include "shell/TForm2.h"
+#include "shell/UsageLog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QStyle>
+#include <QWebEngineHistory>
+
+namespace zepa {
+
+TForm1::TForm1(MainState& state, Platform& platform)
+    : Panel1(this), Panel2(this), Panel3(this), Panel4(&Panel3), Edit2(&Panel4),
+      WebBrowser1(new WebBrowser(&Panel1)), state_(state), platform_(platform),
+      text_(platform.files, platform.ansi) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ZEPA"));
+    resize(714, 644);
+    move(0, 0);
+
+    Panel3.setObjectName(QStringLiteral("Panel3"));
+    Panel2.setObjectName(QStringLiteral("Panel2"));
+    Panel1.setObjectName(QStringLiteral("Panel1"));
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+
+    QStyle* s = style();
+    const int left = 0;
+    makeButton(Button::SpeedButton1, &Panel2, {left, 6, 40, 40}, QStringLiteral("最初のページ"),
+               s->standardIcon(QStyle::SP_DirHomeIcon));
+    makeButton(Button::SpeedButton2, &Panel2, {left, 71, 40, 40}, QStringLiteral("前のページ"),
+               s->standardIcon(QStyle::SP_ArrowBack));
+    makeButton(Button::SpeedButton3, &Panel2, {left, 136, 40, 40},
+               QStringLiteral("ページの読み直し"), s->standardIcon(QStyle::SP_BrowserReload));
+    makeButton(Button::SpeedButton4, &Panel2, {left, 201, 40, 40}, QStringLiteral("次のページ"),
+               s->standardIcon(QStyle::SP_ArrowForward));
+    makeButton(Button::SpeedButton6, &Panel2, {left, 266, 40, 40},
+               QStringLiteral("新しい作品を作る"), s->standardIcon(QStyle::SP_FileIcon));
+    makeButton(Button::SpeedButton7, &Panel2, {left, 331, 40, 40},
+               QStringLiteral("【DOWNLOAD】フォルダを開く"), s->standardIcon(QStyle::SP_DirOpenIcon));
+    makeButton(Button::SpeedButton13, &Panel2, {left, 395, 40, 40},
+               QStringLiteral("VUNO→漢字メニュー"), {}, QStringLiteral("漢"));
+    makeButton(Button::SpeedButton14, &Panel2, {left, 395, 40, 40},
+               QStringLiteral("VUNO→ひらがなメニュー"), {}, QStringLiteral("あ"));
+    makeButton(Button::SpeedButton8, &Panel2, {left, 577, 40, 40}, QStringLiteral("線画"), {},
+               QStringLiteral("✎"))
+        ->setCursor(Qt::WaitCursor);
+    makeButton(Button::SpeedButton5, &Panel4, {0, 1, 23, 22}, QStringLiteral("URLを別に開く"),
+               s->standardIcon(QStyle::SP_ComputerIcon));
+    makeButton(Button::SpeedButton11, &Panel3, {0, 1, 23, 22}, QStringLiteral("URLを開く"),
+               s->standardIcon(QStyle::SP_MediaPlay));
+    makeButton(Button::SpeedButton9, &Panel3, {0, 1, 23, 22},
+               QStringLiteral("左：URLをクリップ／右：クリップをクリア"),
+               s->standardIcon(QStyle::SP_DialogSaveButton));
+    makeButton(Button::SpeedButton10, &Panel3, {0, 1, 23, 22},
+               QStringLiteral("クリップしたURLを開く"), s->standardIcon(QStyle::SP_DialogOpenButton));
+
+    Edit2.setFrame(false);
+    QFont addressFont = Edit2.font();
+    addressFont.setPixelSize(17);
+    Edit2.setFont(addressFont);
+    Edit2.setStyleSheet(QStringLiteral("color: grey;"));
+
+    Timer1.setSingleShot(false);
+    Timer2.setInterval(1500);
+    connect(&Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
+
+    connect(&button(Button::SpeedButton1), &QToolButton::clicked, this, &TForm1::SpeedButton1Click);
+    connect(&button(Button::SpeedButton2), &QToolButton::clicked, this, &TForm1::SpeedButton2Click);
+    connect(&button(Button::SpeedButton3), &QToolButton::clicked, this, &TForm1::SpeedButton3Click);
+    connect(&button(Button::SpeedButton4), &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
+    connect(&button(Button::SpeedButton11), &QToolButton::clicked, this,
+            &TForm1::SpeedButton11Click);
+    WebBrowser1->webPage()->setBeforeNavigate([this](const QUrl& url, bool) {
+        return WebBrowser1BeforeNavigate2(fromBrowserUrl(url, platform_.files));
+    });
+    layoutPanels();
+}
+
+TForm1::~TForm1() = default;
+
+QToolButton* TForm1::makeButton(Button which, QWidget* parent, const QRect& place,
+                                const QString& hint, const QIcon& icon, const QString& text) {
+    auto* b = new QToolButton(parent);
+    b->setAutoRaise(true);
+    b->setGeometry(place);
+    b->setToolTip(hint);
+    b->setCursor(Qt::PointingHandCursor);
+    if (!icon.isNull()) {
+        b->setIcon(icon);
+        b->setIconSize(place.size() - QSize(8, 8));
+    } else {
+        QFont f = b->font();
+        f.setPixelSize(place.height() / 2);
+        b->setFont(f);
+        b->setText(text);
+    }
+    buttons_[which] = b;
+    return b;
+}
+
+void TForm1::layoutPanels() {
+    const int w = width();
+    const int h = height();
+    Panel3.setGeometry(0, 0, w, 24);
+    Panel2.setGeometry(w - 40, 24, 40, h - 24);
+    Panel1.setGeometry(0, 24, w - 40, h - 24);
+    // The browser stands 2 pixels beyond each edge of its panel to hide its own border.
+    WebBrowser1->setGeometry(-2, -2, Panel1.width() + 4, Panel1.height() + 4);
+    // Address bar: the open-outside button and the address on the left, three buttons on
+    // the right that keep their distance to the right edge.
+    const int right = w - 3 * 23 - 4;
+    Panel4.setGeometry(0, 0, right, 24);
+    button(Button::SpeedButton5).move(0, 1);
+    Edit2.setGeometry(25, 1, std::max(0, right - 27), 22);
+    button(Button::SpeedButton11).move(right, 1);
+    button(Button::SpeedButton9).move(right + 23, 1);
+    button(Button::SpeedButton10).move(right + 46, 1);
+    // The line-drawing button stays at the bottom edge of the side bar.
+    button(Button::SpeedButton8).move(0, Panel2.height() - 43);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutPanels();
+}
+
+void TForm1::guarded(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const ZepaError& error) {
+        platform_.dialogs.error(error.message());
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    // The sequence runs once the window is on the screen, from the event loop.
+    QTimer::singleShot(0, this, [this] { guarded([this] { FormShow(); }); });
+}
+
+void TForm1::FormShow() {
+    StartupSequence sequence(state_, text_, platform_, *this);
+    sequence.run();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (!closing_) {
+        closing_ = true;
+        guarded([this] { FormClose(state_, text_, platform_, *this); });
+    }
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void TForm1::MATE(const QString& line1, const QString& line2) {
+    if (!Form2)
+        return;
+    Form2->setLines(line1, line2);
+    Form2->show();
+    QApplication::processEvents();
+}
+
+void TForm1::OWARI() {
+    // A second call while the timer runs changes nothing: the close stays 1.5 s after the
+    // first one.
+    if (!Timer2.isActive())
+        Timer2.start(1500);
+}
+
+void TForm1::Timer2Timer() {
+    Timer2.stop();
+    close();
+}
+
+void TForm1::closeMainWindow() { close(); }
+
+void TForm1::processEvents() { QApplication::processEvents(); }
+
+void TForm1::setOuterHeight(int height) {
+    const int frame = frameGeometry().height() - this->height();
+    resize(width(), std::max(1, height - frame));
+}
+
+void TForm1::setOuterWidth(int width) {
+    const int frame = frameGeometry().width() - this->width();
+    resize(std::max(1, width - frame), height());
+}
+
+void TForm1::setCaption(const QString& caption) { setWindowTitle(caption); }
+
+void TForm1::setButtonVisible(Button which, bool visible) { button(which).setVisible(visible); }
+
+void TForm1::setButtonEnabled(Button which, bool enabled) { button(which).setEnabled(enabled); }
+
+void TForm1::setButtonHint(Button which, const QString& hint) { button(which).setToolTip(hint); }
+
+void TForm1::showChooser() {
+    if (chooser)
+        chooser();
+}
+
+void TForm1::buildShapeLibraries(const QString& vunoFolder) {
+    if (shapeLibraryBuilder)
+        shapeLibraryBuilder(vunoFolder);
+}
+
+void TForm1::setCaptureSaveFolder(const QString& folder) {
+    if (captureSaveFolder)
+        captureSaveFolder(folder);
+}
+
+void TForm1::navigate(const QString& address) {
+    WebBrowser1->load(toBrowserUrl(address, platform_.files));
+}
+
+void TForm1::SpeedButton1Click() { navigate(state_.SYOKIURL); }
+
+void TForm1::SpeedButton2Click() {
+    if (!WebBrowser1->history()->canGoBack())
+        platform_.feedback.beep();
+    else
+        WebBrowser1->back();
+}
+
+void TForm1::SpeedButton3Click() { WebBrowser1->reload(); }
+
+void TForm1::SpeedButton4Click() {
+    if (!WebBrowser1->history()->canGoForward())
+        platform_.feedback.beep();
+    else
+        WebBrowser1->forward();
+}
+
+void TForm1::SpeedButton11Click() { navigate(Edit2.text()); }
+
+bool TForm1::WebBrowser1BeforeNavigate2(const QString& URL) {
+    // Every address passes for now; the navigation filter decides here once it exists.
+    Q_UNUSED(URL);
+    return true;
+}
+
+} // namespace zepa

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "shell/MainState.h"
+#include "shell/MainWindowPort.h"
+#include "shell/TextFiles.h"
+#include "shell/WebBrowser.h"
+
+#include <QFrame>
+#include <QLineEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QWidget>
+#include <functional>
+#include <map>
+
+namespace zepa {
+
+class TForm2;
+class TForm5;
+
+// The main window: the embedded browser, the address bar at the top and the side bar of
+// large buttons on the right.
+class TForm1 : public QWidget, public MainWindowPort {
+    Q_OBJECT
+public:
+    TForm1(MainState& state, Platform& platform);
+    ~TForm1() override;
+
+    // The windows it shows; all exist before the first show.
+    void setWaitNotice(TForm2* form2) { Form2 = form2; }
+    void setMessageWindow(TForm5* form5) { Form5 = form5; }
+    // Hooks to windows and builders of other subsystems, wired by the program body.
+    std::function<void()> chooser;
+    std::function<void(const QString&)> shapeLibraryBuilder;
+    std::function<void(const QString&)> captureSaveFolder;
+
+    TextFiles& textFiles() { return text_; }
+    QToolButton& button(Button which) { return *buttons_.at(which); }
+
+    // MainWindowPort
+    void MATE(const QString& line1, const QString& line2) override;
+    void OWARI() override;
+    void closeMainWindow() override;
+    void processEvents() override;
+    void setOuterHeight(int height) override;
+    void setOuterWidth(int width) override;
+    void setCaption(const QString& caption) override;
+    void setButtonVisible(Button button, bool visible) override;
+    void setButtonEnabled(Button button, bool enabled) override;
+    void setButtonHint(Button button, const QString& hint) override;
+    void showChooser() override;
+    void buildShapeLibraries(const QString& vunoFolder) override;
+    void setCaptureSaveFolder(const QString& folder) override;
+    void navigate(const QString& address) override;
+
+    QFrame Panel1;
+    QFrame Panel2;
+    QFrame Panel3;
+    QFrame Panel4;
+    QLineEdit Edit2;
+    WebBrowser* WebBrowser1;
+    QTimer Timer1;
+    QTimer Timer2;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormShow();
+    void Timer2Timer();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton11Click();
+    bool WebBrowser1BeforeNavigate2(const QString& URL);
+    // Runs an event handler; a failure it reports stops it and shows the error box.
+    void guarded(const std::function<void()>& handler);
+    QToolButton* makeButton(Button which, QWidget* parent, const QRect& place, const QString& hint,
+                            const QIcon& icon, const QString& text = {});
+    void layoutPanels();
+
+    MainState& state_;
+    Platform& platform_;
+    TextFiles text_;
+    TForm2* Form2 = nullptr;
+    TForm5* Form5 = nullptr;
+    std::map<Button, QToolButton*> buttons_;
+    bool shown_ = false;
+    bool closing_ = false;
+};
+
+} // namespace zepa

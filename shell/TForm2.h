@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/Feedback.h"
+
+#include <QLabel>
+#include <QTimer>
+#include <QWidget>
+
+namespace zepa {
+
+// The wait notice: a borderless two-line banner that hides the pointer and goes away by
+// itself 2.5 s after it appeared.
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm2(Feedback& feedback, QWidget* parent = nullptr);
+
+    // Texts and width; the caller shows the window.
+    void setLines(const QString& line1, const QString& line2);
+
+    QLabel Image1;
+    QLabel Label1;
+    QLabel Label2;
+    QTimer Timer1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Timer1Timer();
+
+    Feedback& feedback_;
+};
+
+} // namespace zepa

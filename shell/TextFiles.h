@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/AnsiCodec.h"
+#include "platform/Files.h"
+
+#include <QString>
+
+namespace zepa {
+
+enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// Whole-text reads and writes for every text file of the program. Remembers the encoding
+// of the last read, which the next BSAVE writes in.
+class TextFiles {
+public:
+    TextFiles(Files& files, const AnsiCodec& ansi) : files_(files), ansi_(ansi) {}
+
+    // The whole text; a byte-order mark selects UTF-8 or UTF-16, otherwise the ANSI code
+    // page. Every line break becomes CR LF. Throws FileError when the file cannot be read.
+    QString BLOAD(const QString& path);
+    // Creates or replaces the file with exactly `text`, in the encoding of the last read
+    // (with its byte-order mark for Unicode). Throws FileError when it cannot be written.
+    void BSAVE(const QString& path, const QString& text);
+    // Each line of `text` followed by CR LF, in the ANSI code page. Failures are ignored.
+    void BSAVE1(const QString& path, const QString& text);
+
+    TextEncoding encoding() const { return encoding_; }
+
+    static QString normaliseLineBreaks(const QString& text);
+    static QStringList splitLines(const QString& text);
+
+private:
+    QByteArray encode(const QString& text, TextEncoding encoding) const;
+
+    Files& files_;
+    const AnsiCodec& ansi_;
+    TextEncoding encoding_ = TextEncoding::Ansi;
+};
+
+} // namespace zepa

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "shell/MainState.h"
+#include "shell/MainWindowPort.h"
+#include "shell/TextFiles.h"
+
+namespace zepa {
+
+inline const QString kUsageLogName = QStringLiteral("ZEPADATE.csv");
+
+// The date field (first ten characters) and the time field (up to eight characters from
+// the twelfth) of the platform's date-and-time text.
+QString dateField(const QString& dateTimeText);
+QString timeField(const QString& dateTimeText);
+
+// "開始時刻=," + date + "," + time + CR.
+QString usageLogStartLine(const QString& startText);
+// The four lines of the log, each ending in CR (BSAVE1 makes them CR LF).
+QString usageLogText(const QString& programFile, const QString& vunoFolder,
+                     const QString& startLine, const QString& endText);
+
+// The main window's close handler: the goodbye notice and, in classroom mode, the usage
+// log. Nothing is written on a read-only medium, before the save folder was composed, or
+// over an existing log.
+void FormClose(const MainState& state, TextFiles& text, Platform& platform,
+               MainWindowPort& window);
+
+} // namespace zepa

@@ -1,0 +1,25 @@
+#include "shell/WebBrowser.h"
+
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace zepa {
+
+WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {
+    // The material is local and links to the web; without this Chromium drops such a
+    // navigation silently after we have let it pass.
+    settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+}
+
+bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
+    if (!isMainFrame || !beforeNavigate_)
+        return true;
+    return beforeNavigate_(url, type == NavigationTypeLinkClicked);
+}
+
+WebBrowser::WebBrowser(QWidget* parent)
+    : QWebEngineView(parent), page_(new WebPage(QWebEngineProfile::defaultProfile(), this)) {
+    setPage(page_);
+}
+
+} // namespace zepa

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <functional>
+
+namespace zepa {
+
+// The page asks its owner about every main-frame navigation before Chromium follows it.
+class WebPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    // Answers true to let the navigation go on.
+    using BeforeNavigate = std::function<bool(const QUrl& url, bool userInitiated)>;
+
+    WebPage(QWebEngineProfile* profile, QObject* parent);
+    void setBeforeNavigate(BeforeNavigate handler) { beforeNavigate_ = std::move(handler); }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+
+private:
+    BeforeNavigate beforeNavigate_;
+};
+
+// The embedded browser of the main window.
+class WebBrowser : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit WebBrowser(QWidget* parent = nullptr);
+    WebPage* webPage() const { return page_; }
+
+private:
+    WebPage* page_;
+};
+
+} // namespace zepa

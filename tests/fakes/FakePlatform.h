@@ -1,0 +1,159 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "platform/posix/IconvCodec.h"
+#include "platform/posix/PosixFiles.h"
+#include "shell/MainWindowPort.h"
+
+#include <QImage>
+#include <QStringList>
+#include <map>
+#include <vector>
+
+namespace zepa::testing {
+
+class FakeShell : public Shell {
+public:
+    bool open(const QString& target, const QString& parameters, const QString& folder) override {
+        opened.push_back({target, parameters, folder});
+        return true;
+    }
+    struct Call {
+        QString target, parameters, folder;
+    };
+    std::vector<Call> opened;
+};
+
+class FakeProcesses : public Processes {
+public:
+    qint64 start(const QString& program, const QString& argument, const QString&) override {
+        started << program + QLatin1Char('|') + argument;
+        return 0;
+    }
+    ReadyState waitReady(qint64, int) override { return ReadyState::Failed; }
+    bool running(qint64) const override { return false; }
+    bool terminate(qint64) override { return false; }
+    std::vector<TopLevelWindow> topLevelWindows() const override { return {}; }
+    bool placeWindow(std::uint32_t, const QRect&) override { return false; }
+    bool bringToFront(std::uint32_t) override { return false; }
+    QStringList started;
+};
+
+class FakeTransfers : public Transfers {
+public:
+    bool fetch(const QString&, const QString&, const Progress&) override { return false; }
+};
+
+class FakeScreen : public Screen {
+public:
+    QSize primarySize() const override { return picture.size(); }
+    QImage grab(const QRect& rect) override { return picture.copy(rect); }
+    QImage picture{QSize(64, 48), QImage::Format_RGB32};
+};
+
+class FakeClipboard : public Clipboard {
+public:
+    void putImage(const QImage& image) override { last = image; }
+    QImage last;
+};
+
+class FakeDialogs : public Dialogs {
+public:
+    bool askYesNo(const QString& text) override {
+        questions << text;
+        return answerYes;
+    }
+    void message(const QString& text) override { messages << text; }
+    void error(const QString& text) override { errors << text; }
+    QStringList openFiles(const QString&, const QString&, const QString& folder) override {
+        openFolders << folder;
+        return filesToOpen;
+    }
+    QString savePicture(const QString&, const QString& folder, int* filterIndex) override {
+        saveFolders << folder;
+        if (filterIndex)
+            *filterIndex = saveFilterIndex;
+        return saveAs;
+    }
+    bool answerYes = true;
+    QStringList questions, messages, errors, openFolders, saveFolders, filesToOpen;
+    QString saveAs;
+    int saveFilterIndex = 1;
+};
+
+class FakeFeedback : public Feedback {
+public:
+    void beep() override { ++beeps; }
+    void informationSound() override { ++informationSounds; }
+    void hidePointer() override { --pointerCount; ++hides; }
+    void showPointer() override { ++pointerCount; ++shows; }
+    int beeps = 0, informationSounds = 0;
+    int pointerCount = 0; // 0: visible, below 0: hidden
+    int hides = 0, shows = 0;
+};
+
+class FakeDesktop : public Desktop {
+public:
+    QString desktopFolder() const override { return desktop; }
+    QString nowText() const override { return now; }
+    QString programFile() const override { return program; }
+    QString desktop;
+    QString now = QStringLiteral("2026/12/15 9:05:07");
+    QString program;
+};
+
+// The real files and code page with fakes for everything that would reach the desktop.
+class TestPlatform {
+public:
+    TestPlatform();
+    Platform& platform() { return platform_; }
+
+    PosixFiles files;
+    IconvCodec ansi;
+    FakeShell shell;
+    FakeProcesses processes;
+    FakeTransfers transfers;
+    FakeScreen screen;
+    FakeClipboard clipboard;
+    FakeDialogs dialogs;
+    FakeFeedback feedback;
+    FakeDesktop desktop;
+
+private:
+    Platform platform_;
+};
+
+// Records what the logic asked of the main window.
+class RecordingWindow : public MainWindowPort {
+public:
+    void MATE(const QString& line1, const QString& line2) override {
+        notices << line1 + QLatin1Char('|') + line2;
+    }
+    void OWARI() override { ++owari; }
+    void closeMainWindow() override { ++closes; }
+    void processEvents() override { ++eventRounds; }
+    void setOuterHeight(int h) override { height = h; }
+    void setOuterWidth(int w) override { width = w; }
+    void setCaption(const QString& c) override { caption = c; }
+    void setButtonVisible(Button b, bool v) override { visible[b] = v; }
+    void setButtonEnabled(Button b, bool e) override { enabled[b] = e; }
+    void setButtonHint(Button b, const QString& h) override { hints[b] = h; }
+    void showChooser() override {
+        ++choosers;
+        if (onChooser)
+            onChooser();
+    }
+    void buildShapeLibraries(const QString& folder) override { shapeBuilds << folder; }
+    void setCaptureSaveFolder(const QString& folder) override { captureFolder = folder; }
+    void navigate(const QString& address) override { navigations << address; }
+
+    QStringList notices, shapeBuilds, navigations;
+    int owari = 0, closes = 0, eventRounds = 0, choosers = 0;
+    int height = -1, width = -1;
+    QString caption, captureFolder;
+    std::map<Button, bool> visible, enabled;
+    std::map<Button, QString> hints;
+    std::function<void()> onChooser;
+};
+
+} // namespace zepa::testing

@@ -1,0 +1,68 @@
+// A small stand-in for the LOGO environment: it opens the project it was given in a window
+// titled with the project's file name and labels its menus in kanji or hiragana, as the
+// "Vuno.ini" beside it says.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <unistd.h>
+
+namespace {
+
+QString hostPath(const QString& argument) {
+    // A project may arrive in Windows form when the caller speaks it; drive Z: is the root.
+    if (argument.size() >= 2 && argument.at(1) == ':' && argument.at(0).toUpper() == 'Z') {
+        QString rest = argument.mid(2);
+        rest.replace('\\', '/');
+        return rest.startsWith('/') ? rest : '/' + rest;
+    }
+    return argument;
+}
+
+bool kanjiMenus() {
+    const QDir folder(QCoreApplication::applicationDirPath());
+    for (const QString& entry : folder.entryList(QDir::Files))
+        if (entry.compare(QLatin1String("Vuno.ini"), Qt::CaseInsensitive) == 0) {
+            QFile ini(folder.filePath(entry));
+            return ini.open(QIODevice::ReadOnly) && ini.readAll().contains("Kanji");
+        }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    QApplication app(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString project = arguments.size() > 1 ? hostPath(arguments.at(1)) : QString();
+
+    QMainWindow window;
+    const QString name = project.isEmpty() ? QStringLiteral("VUNO") : QFileInfo(project).fileName();
+    window.setWindowTitle(name);
+    window.setObjectName(QStringLiteral("VunoWindow"));
+
+    auto* text = new QPlainTextEdit(&window);
+    text->setReadOnly(true);
+    QFile file(project);
+    if (!project.isEmpty() && file.open(QIODevice::ReadOnly))
+        text->setPlainText(QString::fromUtf8(file.readAll()));
+    else if (!project.isEmpty())
+        text->setPlainText(QStringLiteral("（あたらしい作品）"));
+    window.setCentralWidget(text);
+
+    const bool kanji = kanjiMenus();
+    const QStringList menus = kanji ? QStringList{"ファイル", "編集", "実行", "図形", "設定"}
+                                    : QStringList{"ファイル", "へんしゅう", "じっこう", "ずけい",
+                                                  "せってい"};
+    for (const QString& title : menus)
+        window.menuBar()->addMenu(title);
+
+    window.resize(640, 480);
+    window.show();
+    return app.exec();
+}
