@@ -97,6 +97,9 @@ QString PathMapper::toHost(const QString& windowsPath) const {
         host = joinHost(host, name);
         onDisk = onDisk && QFileInfo::exists(host);
     }
+    // "a\b\" names a folder: a file b must not answer for it.
+    if ((rest.endsWith('\\') || rest.isEmpty()) && !host.endsWith('/'))
+        host += '/';
     return host;
 }
 
