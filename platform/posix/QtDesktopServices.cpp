@@ -63,7 +63,10 @@ QImage QtScreen::grab(const QRect& rect) {
     picture.fill(Qt::black);
     QScreen* screen = QGuiApplication::primaryScreen();
     if (screen && !picture.isNull()) {
-        const QPixmap pixels = screen->grabWindow(0, rect.x(), rect.y(), rect.width(), rect.height());
+        // Window 0 is the whole virtual desktop, where the primary screen need not start at 0, 0.
+        const QPoint origin = screen->geometry().topLeft() + rect.topLeft();
+        const QPixmap pixels =
+            screen->grabWindow(0, origin.x(), origin.y(), rect.width(), rect.height());
         QPainter painter(&picture);
         painter.drawPixmap(0, 0, pixels);
     }
