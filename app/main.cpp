@@ -1,5 +1,6 @@
 #include "capture/TForm14.h"
 #include "capture/TForm25.h"
+#include "launcher/ShapeLibrary.h"
 #include "platform/posix/PosixPlatform.h"
 #include "roster/TForm4.h"
 #include "shell/MainState.h"
@@ -37,6 +38,10 @@ int main(int argc, char* argv[]) {
     Form1.setWaitNotice(&Form2);
     Form1.setMessageWindow(&Form5);
     Form1.captureSaveFolder = [&Form14](const QString& folder) { Form14.setSaveFolder(folder); };
+    Form1.shapeLibraryBuilder = [&Form1, &platform](const QString& VN) {
+        zepa::ShapeLibrary(platform.files, Form1.textFiles(), [&Form1] { Form1.processEvents(); })
+            .VNSHAPE(VN);
+    };
 
     Form1.show();
     return app.exec();

@@ -1,0 +1,25 @@
+#include "platform/posix/IconvCodec.h"
+
+#include <gtest/gtest.h>
+
+using zepa::IconvCodec;
+
+TEST(IconvCodec, RoundTripsJapaneseInCp932) {
+    const IconvCodec codec("CP932");
+    const QString text = QString::fromUtf8("開始時刻=,ＺＥＰＡ ｶﾅ abc\r\n");
+    const QByteArray bytes = codec.encode(text);
+    EXPECT_EQ(bytes.left(4), QByteArray("\x8A\x4A\x8E\x6E")); // 開始
+    EXPECT_EQ(codec.decode(bytes), text);
+}
+
+TEST(IconvCodec, BadBytesAndUnmappableCharactersDoNotStopTheText) {
+    const IconvCodec codec("CP932");
+    EXPECT_EQ(codec.decode("a\x81 b"), QString::fromUtf8("a\xEF\xBF\xBD b"));
+    EXPECT_EQ(codec.decode("abc\x82"), QString::fromUtf8("abc\xEF\xBF\xBD"));
+    EXPECT_EQ(codec.encode(QString::fromUtf8("a😀b")), "a?b");
+}
+
+TEST(IconvCodec, OtherCodePagesCanBeNamed) {
+    EXPECT_EQ(IconvCodec("CP1252").decode("\xE9"), QString::fromUtf8("é"));
+    EXPECT_THROW(IconvCodec("NO-SUCH-CODEPAGE"), std::runtime_error);
+}

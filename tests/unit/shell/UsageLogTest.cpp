@@ -1,0 +1,72 @@
+#include "fakes/FakePlatform.h"
+#include "fakes/TempDir.h"
+#include "shell/UsageLog.h"
+
+#include <gtest/gtest.h>
+
+using namespace zepa;
+using namespace zepa::testing;
+
+class UsageLogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state.DL = true;
+        state.programFile = QString::fromUtf8("Z:\\srv\\_教材.exe");
+        state.VUNOEDIR = QString::fromUtf8("Z:\\srv\\教材\\VUNO");
+        state.ZEPAHOZON = dir.win("作品\\") ;
+        dir.mkdir("作品");
+        state.CSVDATA = usageLogStartLine("2026/12/15 8:30:00");
+        test.desktop.now = "2026/12/15 10:45:59";
+    }
+    TempDir dir;
+    TestPlatform test;
+    TextFiles text{test.files, test.ansi};
+    RecordingWindow window;
+    MainState state;
+};
+
+TEST_F(UsageLogTest, ClassroomCloseWritesFourLinesInAnsiWithCrLf) {
+    FormClose(state, text, test.platform(), window);
+    const QString expected = QString::fromUtf8("ZEPA=,Z:\\srv\\_教材.exe\r\n"
+                                               "VUNOフォルダ=,Z:\\srv\\教材\\VUNO\\\r\n"
+                                               "開始時刻=,2026/12/15,8:30:00\r\n"
+                                               "終了時刻=,2026/12/15,10:45:59\r\n");
+    EXPECT_EQ(dir.read("作品/ZEPADATE.csv"), test.ansi.encode(expected));
+    EXPECT_EQ(window.notices, QStringList{QString::fromUtf8("おわります|--- おまちください ---")});
+}
+
+TEST_F(UsageLogTest, NoLogWhenItMustNotBeWritten) {
+    struct Case {
+        const char* why;
+        std::function<void(MainState&)> change;
+    } cases[] = {
+        {"normal mode", [](MainState& s) { s.DL = false; }},
+        {"read-only medium", [](MainState& s) { s.DVD = true; }},
+        {"save folder never composed", [](MainState& s) { s.ZEPAHOZON.clear(); s.CSVDATA.clear(); }},
+    };
+    for (const Case& c : cases) {
+        MainState changed = state;
+        c.change(changed);
+        RecordingWindow w;
+        const QString before = QDir::currentPath();
+        QDir::setCurrent(dir.host());
+        FormClose(changed, text, test.platform(), w);
+        QDir::setCurrent(before);
+        EXPECT_FALSE(dir.exists("作品/ZEPADATE.csv")) << c.why;
+        EXPECT_FALSE(dir.exists("ZEPADATE.csv")) << c.why;
+        EXPECT_EQ(w.notices.size(), 1) << c.why << ": the goodbye notice shows in every case";
+    }
+}
+
+TEST_F(UsageLogTest, AnExistingLogIsNeverOverwrittenAtClose) {
+    dir.write("作品/ZEPADATE.csv", "earlier");
+    FormClose(state, text, test.platform(), window);
+    EXPECT_EQ(dir.read("作品/ZEPADATE.csv"), "earlier");
+}
+
+TEST_F(UsageLogTest, FieldsAreCutFromTheDateAndTimeText) {
+    EXPECT_EQ(dateField("2026/01/02 23:59:58"), "2026/01/02");
+    EXPECT_EQ(timeField("2026/01/02 23:59:58"), "23:59:58");
+    EXPECT_EQ(timeField("2026/01/02 9:05:07"), "9:05:07");
+    EXPECT_EQ(usageLogStartLine("2026/01/02 9:05:07"), QString::fromUtf8("開始時刻=,2026/01/02,9:05:07\r"));
+}
