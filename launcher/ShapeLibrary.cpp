@@ -1,0 +1,155 @@
+#include "launcher/ShapeLibrary.h"
+
+#include "capture/Bitmap24.h"
+#include "capture/BitmapTransforms.h"
+#include "shell/Errors.h"
+
+#include <QBuffer>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QThread>
+#include <atomic>
+#include <cstring>
+#include <thread>
+
+namespace zepa {
+namespace {
+
+struct Library {
+    const char* folder;
+    const char* gate; // built only when this folder exists too
+};
+
+// The order in which VUNO's libraries are visited. Landscape1 hangs on the plain
+// "Landscape" folder, which is never indexed itself.
+const Library kLibraries[] = {
+    {"\\Graphics\\Button", "\\Graphics\\Button"},
+    {"\\Graphics\\Illustrations", "\\Graphics\\Illustrations"},
+    {"\\Graphics\\Landscape1", "\\Graphics\\Landscape"},
+    {"\\Graphics\\Landscape2", "\\Graphics\\Landscape2"},
+    {"\\Graphics\\Shape", "\\Graphics\\Shape"},
+};
+
+const QStringList kImageMasks = {QStringLiteral("*.jpeg"), QStringLiteral("*.jpg"),
+                                 QStringLiteral("*.bmp")};
+
+QString indexFile(const QString& folder) {
+    return folder + QStringLiteral("\\index.txt");
+}
+QString sheetFile(const QString& folder) {
+    return folder + QStringLiteral("\\thumb.bmp");
+}
+
+// The codec is chosen by the name's extension, not by the file's content.
+QByteArray formatOf(const QString& path) {
+    const QString lower = path.toLower();
+    return lower.endsWith(QStringLiteral(".bmp")) ? QByteArrayLiteral("bmp")
+                                                  : QByteArrayLiteral("jpeg");
+}
+
+QString withoutExtension(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? name : name.left(dot);
+}
+
+} // namespace
+
+ShapeLibrary::ShapeLibrary(Files& files, TextFiles& text, std::function<void()> processEvents)
+    : files_(files), text_(text), processEvents_(std::move(processEvents)) {}
+
+int ShapeLibrary::sheetHeight(int imageCount) {
+    const int Icount = imageCount - 1;
+    return Pitch * (Icount / 3) + 2 * Pitch; // division truncates toward zero: -1 / 3 is 0
+}
+
+void ShapeLibrary::VNSHAPE(const QString& VN) {
+    for (const Library& library : kLibraries) {
+        const QString folder = VN + QLatin1String(library.folder);
+        if (!files_.folderExists(VN + QLatin1String(library.gate)) || !files_.folderExists(folder))
+            continue;
+        if (files_.fileExists(indexFile(folder)) && files_.fileExists(sheetFile(folder))) continue;
+        files_.deleteFile(indexFile(folder));
+        files_.deleteFile(sheetFile(folder));
+        if (processEvents_) processEvents_();
+        MakeShape(folder);
+    }
+}
+
+void ShapeLibrary::MakeShape(const QString& folder) {
+    // Listed only now, so that an old sheet deleted before never lists itself.
+    const QStringList names = files_.listFiles(folder, kImageMasks);
+    if (processEvents_) processEvents_();
+
+    QStringList hostPaths;
+    for (const QString& name : names)
+        hostPaths << files_.hostPath(folder + QLatin1Char('\\') + name);
+    const QImage sheet = drawSheet(names, makeThumbnails(hostPaths));
+
+    files_.deleteFile(indexFile(folder));
+    files_.deleteFile(sheetFile(folder));
+    // Neither file is worth a message: the next start tries again while one is missing.
+    try {
+        text_.BSAVE(indexFile(folder), names.join(QLatin1Char(' ')));
+    } catch (const FileError&) {
+    }
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    if (QImageWriter(&buffer, "bmp").write(sheet)) files_.writeAll(sheetFile(folder), bitmap);
+}
+
+std::vector<QImage> ShapeLibrary::makeThumbnails(const QStringList& hostPaths) {
+    std::vector<QImage> thumbnails(hostPaths.size());
+    std::atomic<qsizetype> next{0};
+    auto work = [&] {
+        // A photograph decodes into tens of megabytes: one buffer per thread, reused.
+        QImage decoded;
+        for (qsizetype i = next++; i < hostPaths.size(); i = next++) {
+            if (hostPaths[i].isEmpty()) continue;
+            QImageReader reader(hostPaths[i], formatOf(hostPaths[i]));
+            reader.setDecideFormatFromContent(false);
+            if (reader.read(&decoded) && !decoded.isNull())
+                thumbnails[i] = BitmapResize_Bilinear(decoded, ThumbWidth, ThumbHeight);
+        }
+    };
+    const int helpers =
+        std::clamp(QThread::idealThreadCount(), 1, int(std::max<qsizetype>(hostPaths.size(), 1))) -
+        1;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < helpers; ++t)
+        threads.emplace_back(work);
+    work();
+    for (std::thread& thread : threads)
+        thread.join();
+    return thumbnails;
+}
+
+QImage ShapeLibrary::drawSheet(const QStringList& names,
+                               const std::vector<QImage>& thumbnails) const {
+    QImage sheet(SheetWidth, sheetHeight(int(names.size())), Bitmap24Format);
+    sheet.fill(Qt::white);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const int left = 16 + Pitch * int(i % 3), top = 12 + Pitch * int(i / 3);
+        if (!thumbnails[i].isNull())
+            for (int y = 0; y < ThumbHeight; ++y)
+                std::memcpy(rowOf(sheet, top + y) + left, rowOf(thumbnails[i], y),
+                            ThumbWidth * sizeof(TRGBStr));
+    }
+    QPainter painter(&sheet);
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(8); // 6 points at the sheet's 96 dots per inch
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QRect label(16 + Pitch * int(i % 3), 54 + Pitch * int(i / 3), ThumbWidth, 10);
+        painter.setClipRect(label);
+        painter.drawText(label, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                         withoutExtension(names[i]));
+    }
+    return sheet;
+}
+
+} // namespace zepa
