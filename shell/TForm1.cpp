@@ -66,6 +66,7 @@ TForm1::TForm1(MainState& state, Platform& platform)
 
     Timer1.setSingleShot(false);
     Timer2.setInterval(1500);
+    Timer2.setTimerType(Qt::PreciseTimer);
     connect(&Timer2, &QTimer::timeout, this, &TForm1::Timer2Timer);
 
     connect(&button(Button::SpeedButton1), &QToolButton::clicked, this, &TForm1::SpeedButton1Click);

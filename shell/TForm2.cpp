@@ -35,6 +35,7 @@ TForm2::TForm2(Feedback& feedback, QWidget* parent)
     Label2.adjustSize();
 
     Timer1.setInterval(2500);
+    Timer1.setTimerType(Qt::PreciseTimer);
     Timer1.setSingleShot(false);
     connect(&Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
 }

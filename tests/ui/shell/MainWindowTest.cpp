@@ -1,0 +1,68 @@
+#include "fakes/FakePlatform.h"
+#include "fakes/TempDir.h"
+#include "shell/TForm1.h"
+#include "shell/TForm2.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace zepa;
+using namespace zepa::testing;
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    TestPlatform test;
+    MainState state;
+};
+
+TEST_F(MainWindowTest, DelayedCloseHappensOnce15SecondsAfterTheFirstCall) {
+    // Not shown, so that no start-up runs; the close handler's goodbye notice marks the close.
+    TForm1 form(state, test.platform());
+    TForm2 notice(test.feedback);
+    form.setWaitNotice(&notice);
+    QElapsedTimer clock;
+    clock.start();
+    form.OWARI();
+    QTest::qWait(1000);
+    form.OWARI();
+    while (!notice.isVisible() && clock.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_EQ(notice.Label1.text(), QString::fromUtf8("おわります"));
+    EXPECT_GE(clock.elapsed(), 1450);
+    EXPECT_LT(clock.elapsed(), 2400) << "the second call did not restart the count";
+    EXPECT_FALSE(form.Timer2.isActive());
+    notice.Timer1.stop();
+}
+
+TEST_F(MainWindowTest, OuterSizeAndButtonPlaces) {
+    TForm1 form(state, test.platform());
+    form.show();
+    form.setOuterHeight(700);
+    form.setOuterWidth(900);
+    EXPECT_EQ(form.frameGeometry().size(), QSize(900, 700));
+    const int w = form.width(), h = form.height();
+    EXPECT_EQ(form.Panel2.geometry(), QRect(w - 40, 24, 40, h - 24));
+    EXPECT_EQ(form.Panel1.geometry(), QRect(0, 24, w - 40, h - 24));
+    // The browser's own border lies outside its panel.
+    EXPECT_EQ(form.WebBrowser1->geometry(), QRect(-2, -2, w - 36, h - 20));
+    EXPECT_EQ(form.button(Button::SpeedButton8).y(), h - 24 - 43) << "kept at the bottom edge";
+    EXPECT_EQ(form.button(Button::SpeedButton13).geometry(), form.button(Button::SpeedButton14).geometry());
+    // The three right-hand address-bar buttons keep their distance to the right edge.
+    const int before = form.width() - form.button(Button::SpeedButton10).x();
+    form.setOuterWidth(1000);
+    EXPECT_EQ(form.width() - form.button(Button::SpeedButton10).x(), before);
+    EXPECT_EQ(form.button(Button::SpeedButton1).toolTip(), QString::fromUtf8("最初のページ"));
+    EXPECT_EQ(form.button(Button::SpeedButton8).toolTip(), QString::fromUtf8("線画"));
+}
+
+TEST_F(MainWindowTest, WaitNoticeThroughTheMainWindow) {
+    TForm1 form(state, test.platform());
+    TForm2 notice(test.feedback);
+    form.setWaitNotice(&notice);
+    form.MATE(QString::fromUtf8("はじめます・・・"), "NEW1.vnx");
+    EXPECT_TRUE(notice.isVisible());
+    EXPECT_EQ(notice.Label2.text(), "NEW1.vnx");
+    notice.Timer1.stop();
+    notice.hide();
+}

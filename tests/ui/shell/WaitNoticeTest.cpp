@@ -1,0 +1,70 @@
+#include "fakes/FakePlatform.h"
+#include "shell/TForm2.h"
+#include "shell/TForm5.h"
+
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace zepa;
+using namespace zepa::testing;
+
+TEST(WaitNotice, ClosesItselfCountedFromTheFirstShowAndGivesThePointerBack) {
+    FakeFeedback feedback;
+    TForm2 notice(feedback);
+    QElapsedTimer clock;
+    clock.start();
+    notice.setLines(QString::fromUtf8("はじめます・・・"), "NEW1.vnx");
+    notice.show();
+    EXPECT_EQ(feedback.pointerCount, -1);
+
+    QTest::qWait(1000);
+    // A second message while it is shown only changes the text.
+    notice.setLines(QString::fromUtf8("おわります"), QString::fromUtf8("--- おまちください ---"));
+    notice.show();
+    EXPECT_EQ(notice.Label1.text(), QString::fromUtf8("おわります"));
+    EXPECT_EQ(feedback.hides, 1);
+    EXPECT_LE(notice.Timer1.remainingTime(), 2000) << "the first count goes on";
+
+    while (notice.isVisible() && clock.elapsed() < 6000)
+        QTest::qWait(10);
+    EXPECT_FALSE(notice.isVisible());
+    EXPECT_GE(clock.elapsed(), 2400);
+    EXPECT_EQ(feedback.pointerCount, 0);
+    EXPECT_EQ(feedback.shows, 1);
+
+    // The next appearance hides the pointer again, once.
+    notice.show();
+    EXPECT_EQ(feedback.hides, 2);
+    EXPECT_EQ(feedback.pointerCount, -1);
+    notice.Timer1.stop();
+}
+
+TEST(WaitNotice, WidthFollowsTheFirstLine) {
+    FakeFeedback feedback;
+    TForm2 notice(feedback);
+    notice.setLines("short", "");
+    const int narrow = notice.width();
+    EXPECT_EQ(narrow, notice.Label1.width() + 200);
+    notice.setLines(QString::fromUtf8("とても ながい おしらせの ぶんしょうです"), "");
+    EXPECT_GT(notice.width(), narrow);
+    const int height = notice.height();
+    notice.setLines(QString::fromUtf8("とても ながい おしらせの ぶんしょうです"), "x");
+    EXPECT_EQ(notice.height(), height);
+    EXPECT_TRUE(notice.Label2.text().size() == 1);
+}
+
+TEST(MessageWindow, BeepsOnShowAndReturnsOnOk) {
+    FakeFeedback feedback;
+    TForm5 window(feedback);
+    QTimer::singleShot(50, &window, [&] {
+        EXPECT_TRUE(window.isVisible());
+        QTest::mouseClick(&window.BitBtn1, Qt::LeftButton);
+    });
+    window.showMessage(QString::fromUtf8("ボタンをえらんでください。"));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.Label1.text(), QString::fromUtf8("ボタンをえらんでください。"));
+    EXPECT_EQ(feedback.beeps, 1);
+}
