@@ -32,11 +32,16 @@ int main(int argc, char* argv[]) {
     zepa::TForm25 Form25(&Form1);
     zepa::TForm14 Form14(&Form1);
     zepa::TForm2 Form2(platform.feedback);
-    zepa::TForm4 Form4(&Form1);
+    zepa::TForm4 Form4(state, Form1.textFiles(), platform, &Form1);
     zepa::TForm5 Form5(platform.feedback, &Form1);
 
     Form1.setWaitNotice(&Form2);
     Form1.setMessageWindow(&Form5);
+    Form4.setMessageWindow(&Form5);
+    Form1.chooser = [&Form1, &Form4] {
+        Form4.setGeometry(Form1.geometry());
+        Form4.exec();
+    };
     Form1.captureSaveFolder = [&Form14](const QString& folder) { Form14.setSaveFolder(folder); };
     Form1.shapeLibraryBuilder = [&Form1, &platform](const QString& VN) {
         zepa::ShapeLibrary(platform.files, Form1.textFiles(), [&Form1] { Form1.processEvents(); })

@@ -191,9 +191,12 @@ void ChooserFlow::confirmGrade() {
         port_.showMessage(kChooseAny);
         return;
     }
+    // Both reads come before the panel changes, so that a file that cannot be read leaves the
+    // pupil on the grades.
+    KUMILOAD(gradeFile(M12));
+    if (M2 <= 0) SHIMEILOAD(gradeFile(M12), QStringLiteral("1"));
     screen_.Label4 = state_.GAKUNEN + kChooseAfter;
     screen_.Panel2 = false;
-    KUMILOAD(gradeFile(M12));
     if (M2 > 0) {
         SYOKIKUMI();
         showClassChoice();
@@ -201,7 +204,6 @@ void ChooserFlow::confirmGrade() {
     }
     SYOKINAMAE();
     screen_.Label6 = state_.GAKUNEN + kChooseAfter;
-    SHIMEILOAD(gradeFile(M12), QStringLiteral("1"));
     showNameChoice();
 }
 
@@ -224,11 +226,11 @@ void ChooserFlow::confirmClass() {
         port_.showMessage(kChooseAny);
         return;
     }
-    screen_.Label6 = state_.GAKUNEN + QLatin1Char(' ') + state_.KUMI + kChooseAfter;
     if (M12.isEmpty()) M12 = QStringLiteral("1");
+    SHIMEILOAD(gradeFile(M12), M22);
+    screen_.Label6 = state_.GAKUNEN + QLatin1Char(' ') + state_.KUMI + kChooseAfter;
     screen_.Panel3 = false;
     showNameChoice();
-    SHIMEILOAD(gradeFile(M12), M22);
 }
 
 void ChooserFlow::redoName() {

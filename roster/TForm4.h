@@ -1,14 +1,78 @@
 #pragma once
 
+#include "platform/Platform.h"
+#include "roster/ChooserFlow.h"
+
 #include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <array>
+#include <functional>
 
 namespace zepa {
 
-// The grade, class and name chooser.
-class TForm4 : public QDialog {
+class TForm5;
+
+// The grade, class and name chooser: three green panels of large buttons, one at a time, each
+// with a prompt bar and a confirm bar at its bottom edge.
+class TForm4 : public QDialog, private ChooserPort {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget* parent = nullptr);
+    TForm4(MainState& state, TextFiles& text, Platform& platform, QWidget* parent = nullptr);
+
+    void setMessageWindow(TForm5* form5) { Form5 = form5; }
+
+    const ChooserFlow& flow() const { return flow_; }
+    // The rows' buttons by Tag (grades 1–7, classes 1–8) and by slot (names 1–42).
+    QPushButton& gradeButton(int tag) { return *gradeButtons_.at(tag - 1); }
+    QPushButton& classButton(int tag) { return *classButtons_.at(tag - 1); }
+    QPushButton& nameButton(int slot) { return *nameButtons_.at(slot - 1); }
+
+    QFrame Panel2, Panel3, Panel4;
+    QFrame Panel1, Panel6, Panel7, Panel5, Panel9, Panel8;
+    QLabel Label1, Label2, Label3, Label4, Label5, Label6;
+    QPushButton BitBtn64, BitBtn59, BitBtn58;
+    QPushButton BitBtn65, BitBtn60, BitBtn61;
+    QPushButton BitBtn66, BitBtn62, BitBtn63;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormShow();
+    void BitBtn3Click(int tag);
+    void BitBtn9Click(int tag);
+    void BitBtn18Click(int slot);
+    void BitBtn58Click();
+    void BitBtn59Click();
+    void BitBtn64Click();
+    void BitBtn60Click();
+    void BitBtn61Click();
+    void BitBtn65Click();
+    void BitBtn62Click();
+    void BitBtn63Click();
+    void BitBtn66Click();
+
+    // ChooserPort
+    void showMessage(const QString& text) override;
+    void closeChooser() override;
+
+    // Runs a handler; a roster file that cannot be read stops it with the error box, and the
+    // window shows the state reached either way.
+    void guarded(const std::function<void()>& handler);
+    void render();
+    void layoutPanels();
+
+    Platform& platform_;
+    ChooserFlow flow_;
+    TForm5* Form5 = nullptr;
+    std::array<QPushButton*, kGradeSlots> gradeButtons_{};
+    std::array<QPushButton*, kClassSlots> classButtons_{};
+    std::array<QPushButton*, kNameSlots> nameButtons_{};
+    bool inFormShow_ = false;
 };
 
 } // namespace zepa
