@@ -2,6 +2,7 @@
 
 #include "capture/Bitmap24.h"
 #include "capture/BitmapKernelsX86.h"
+#include "capture/BitmapMemory.h"
 
 #include <QSysInfo>
 #include <algorithm>
@@ -101,9 +102,9 @@ RowPlan planRow(const Axis& columns, int sourceWidth, int bytesPerPixel, bool ch
     return plan;
 }
 
-void horizontalPlain(const std::uint8_t* row, const RowPlan& plan, double* out) {
+void horizontalPlain(const std::uint8_t* row, const RowPlan& plan, std::size_t from, double* out) {
     const std::size_t samples = plan.offset0.size();
-    for (std::size_t j = 0; j < samples; ++j)
+    for (std::size_t j = from; j < samples; ++j)
         out[j] = plan.weight0[j] * row[plan.offset0[j]] + plan.weight1[j] * row[plan.offset1[j]];
 }
 
@@ -116,7 +117,7 @@ void verticalPlain(const double* upper, const double* lower, double ratio0, doub
 // Two horizontally resized source rows, kept while consecutive output rows need them.
 class RowCache {
 public:
-    RowCache(std::size_t samples)
+    explicit RowCache(std::size_t samples)
         : rows_{std::vector<double>(samples), std::vector<double>(samples)} {}
 
     template <typename Fill> const double* get(int y, int keep, Fill&& fill) {
@@ -163,16 +164,32 @@ QImage resizeBilinear(const QImage& sourcePicture, int width, int height, SimdLe
                                     plan.mask0.data(),         plan.mask1.data()};
     const int samples = 3 * width;
 
+    // Pixels whose right neighbour is the next pixel (all but the clamped ones at the right
+    // edge), read eight bytes at a time wherever the picture's memory goes on that far.
+    int adjacent = 0;
+    while (adjacent < width && columns.far[adjacent] == columns.near[adjacent] + 1)
+        ++adjacent;
+    std::vector<std::int32_t> nearOffset(adjacent);
+    for (int ix = 0; ix < adjacent; ++ix)
+        nearOffset[ix] = columns.near[ix] * bytesPerPixel;
+    const std::uint8_t* pictureEnd = source.constBits() + source.sizeInBytes();
+    const std::int32_t furthest = adjacent > 0 ? nearOffset[adjacent - 1] + 8 : 0;
+
     auto fill = [&](int y, double* out) {
         const std::uint8_t* row = source.constScanLine(y);
-        if (chunks.count > 0)
+        if (chunks.count > 0) {
             avx2::resizeRowHorizontal(row, chunks, plan.weight0.data(), plan.weight1.data(), out);
-        else
-            horizontalPlain(row, plan, out);
+        } else if (avx2 && row + furthest <= pictureEnd) {
+            avx2::resizeRowPixels(row, nearOffset.data(), columns.nearWeight.data(),
+                                  columns.farWeight.data(), adjacent, bytesPerPixel, out);
+            horizontalPlain(row, plan, 3 * adjacent, out);
+        } else {
+            horizontalPlain(row, plan, 0, out);
+        }
     };
-    RowCache cache(samples);
+    RowCache cache(samples + 1); // the pixel-wise pass writes one double past the row
 
-    QImage result(width, height, Bitmap24Format);
+    QImage result = newBitmap24(width, height);
     for (int iy = 0; iy < height; ++iy) {
         const int y0 = rows.near[iy], y1 = rows.far[iy];
         const double* upper = cache.get(y0, y1, fill);
@@ -209,7 +226,7 @@ QImage rotateNearest(const QImage& source, double angle, SimdLevel level) {
     sine = std::sin(ra);
     cosine = std::cos(ra);
 
-    QImage dest(width, height, Bitmap24Format);
+    QImage dest = newBitmap24(width, height);
     const std::uint8_t* pixels = source.constBits();
     const std::ptrdiff_t stride = source.bytesPerLine();
     const TRGBStr cream{std::uint8_t(Cream.blue()), std::uint8_t(Cream.green()),

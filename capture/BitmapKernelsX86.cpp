@@ -71,6 +71,30 @@ ZEPA_AVX2 void resizeRowHorizontal(const std::uint8_t* sourceRow, const ResizeCh
     }
 }
 
+template <int BytesPerPixel>
+ZEPA_AVX2 inline void pixelsHorizontal(const std::uint8_t* sourceRow,
+                                       const std::int32_t* nearOffset, const double* nearWeight,
+                                       const double* farWeight, int pixels, double* out) {
+    for (int ix = 0; ix < pixels; ++ix) {
+        const __m128i both =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(sourceRow + nearOffset[ix]));
+        const __m256d near = widen(both);
+        const __m256d far = widen(_mm_srli_si128(both, BytesPerPixel));
+        const __m256d sum = _mm256_add_pd(_mm256_mul_pd(_mm256_set1_pd(nearWeight[ix]), near),
+                                          _mm256_mul_pd(_mm256_set1_pd(farWeight[ix]), far));
+        _mm256_storeu_pd(out + 3 * ix, sum);
+    }
+}
+
+ZEPA_AVX2 void resizeRowPixels(const std::uint8_t* sourceRow, const std::int32_t* nearOffset,
+                               const double* nearWeight, const double* farWeight, int pixels,
+                               int bytesPerPixel, double* out) {
+    if (bytesPerPixel == 4)
+        pixelsHorizontal<4>(sourceRow, nearOffset, nearWeight, farWeight, pixels, out);
+    else
+        pixelsHorizontal<3>(sourceRow, nearOffset, nearWeight, farWeight, pixels, out);
+}
+
 ZEPA_AVX2 void resizeRowVertical(const double* upper, const double* lower, double ratio0,
                                  double ratio1, std::uint8_t* out, int count) {
     const __m256d r0 = _mm256_set1_pd(ratio0);

@@ -19,6 +19,12 @@ struct ResizeChunks {
 };
 void resizeRowHorizontal(const std::uint8_t* sourceRow, const ResizeChunks& chunks,
                          const double* weight0, const double* weight1, double* out);
+// Horizontal pass where the neighbours lie too far apart for the windows: one eight-byte read
+// per output pixel holds both neighbours, which must be adjacent. Writes one double past each
+// pixel's three, and reads eight bytes from every offset, which must stay inside the picture.
+void resizeRowPixels(const std::uint8_t* sourceRow, const std::int32_t* nearOffset,
+                     const double* nearWeight, const double* farWeight, int pixels,
+                     int bytesPerPixel, double* out);
 // Vertical pass: out[j] = clamp(round-half-even(upper[j] * ratio0 + lower[j] * ratio1)).
 void resizeRowVertical(const double* upper, const double* lower, double ratio0, double ratio1,
                        std::uint8_t* out, int count);

@@ -1,0 +1,73 @@
+#include "capture/BitmapMemory.h"
+
+#include "capture/Bitmap24.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+namespace zepa {
+namespace {
+
+constexpr qsizetype kReusedFrom = qsizetype(4) << 20;
+constexpr std::size_t kKept = 2;
+
+struct Block {
+    void* data;
+    qsizetype capacity;
+};
+
+// Freed large blocks, kept for the next large bitmap. Never destroyed, so that a bitmap that
+// outlives static destruction can still give its block back.
+struct Pool {
+    std::mutex lock;
+    std::vector<Block*> kept;
+};
+Pool& pool() {
+    static Pool* instance = new Pool;
+    return *instance;
+}
+
+void giveBack(void* info) {
+    Block* block = static_cast<Block*>(info);
+    Pool& p = pool();
+    {
+        const std::lock_guard<std::mutex> guard(p.lock);
+        if (p.kept.size() < kKept) {
+            p.kept.push_back(block);
+            return;
+        }
+    }
+    std::free(block->data);
+    delete block;
+}
+
+// A kept block large enough but not wastefully larger, or a new one.
+Block* take(qsizetype bytes) {
+    Pool& p = pool();
+    {
+        const std::lock_guard<std::mutex> guard(p.lock);
+        for (auto it = p.kept.begin(); it != p.kept.end(); ++it)
+            if ((*it)->capacity >= bytes && (*it)->capacity / 4 <= bytes) {
+                Block* block = *it;
+                p.kept.erase(it);
+                return block;
+            }
+    }
+    void* data = std::malloc(std::size_t(bytes));
+    return data ? new Block{data, bytes} : nullptr;
+}
+
+} // namespace
+
+QImage newBitmap24(int width, int height) {
+    const qsizetype bytesPerLine = (qsizetype(width) * 3 + 3) & ~qsizetype(3);
+    const qsizetype bytes = bytesPerLine * height;
+    if (bytes < kReusedFrom) return QImage(width, height, Bitmap24Format);
+    Block* block = take(bytes);
+    if (!block) return QImage(width, height, Bitmap24Format);
+    return QImage(static_cast<uchar*>(block->data), width, height, bytesPerLine, Bitmap24Format,
+                  giveBack, block);
+}
+
+} // namespace zepa
