@@ -1,0 +1,141 @@
+#pragma once
+
+// The end-to-end harness: the real programs in a laid-out temporary folder, on a virtual
+// display of their own, with a local HTTP server and a stub of the desktop's opener.
+
+#include <QByteArray>
+#include <QRect>
+#include <QSize>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace zepa::e2e {
+
+// Where the build put `zepa` and `vuno`.
+QString builtProgram(const QString& name);
+
+// Serves window events (and the HTTP server) until `condition` holds or `timeoutMs` passes.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs);
+
+// A virtual X display for the test's lifetime.
+class Xvfb {
+public:
+    explicit Xvfb(const QString& screen = QStringLiteral("1280x1024x24"));
+    ~Xvfb();
+    const QString& display() const { return display_; }
+    bool ok() const { return !display_.isEmpty(); }
+
+private:
+    QProcess process_;
+    QString display_;
+};
+
+// A folder laid out as a school would copy ZEPA: material, VUNO's folder and the program.
+class Layout {
+public:
+    Layout();
+    QString host(const QString& relative = {}) const;
+    // "Z:\..." form of a host path below the layout.
+    QString win(const QString& relative = {}) const;
+    void write(const QString& relative, const QByteArray& bytes) const;
+    QByteArray read(const QString& relative) const;
+    bool exists(const QString& relative) const;
+    void mkdir(const QString& relative) const;
+
+    // Copies the built zepa to `relative` (for example "P/zepa" or "P/_教材.exe").
+    QString program(const QString& relative) const;
+    // VUNO's folder in `base`: the stand-in as vuno.exe, the settings file (UTF-8 with its
+    // byte-order mark), Vuno.ini and NEW.vnx.
+    void vuno(const QString& base, const QString& settings, const QByteArray& vunoIni = "Hiragana") const;
+    // A start page that reports its load to `beaconUrl` (empty: no report).
+    void page(const QString& relative, const QString& beaconUrl, const QString& body = {}) const;
+
+    // A folder that stands for the user's home (the desktop lies in it as "Desktop").
+    QString home() const { return host(QStringLiteral("home")); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// A small HTTP/1.0 server on 127.0.0.1 that serves a folder and records every request.
+class HttpServer {
+public:
+    explicit HttpServer(const QString& root = {});
+    quint16 port() const { return server_.serverPort(); }
+    QString url(const QString& path) const;
+    QStringList requests() const;
+    bool requested(const QString& path) const { return requests().contains(path); }
+
+private:
+    QTcpServer server_;
+    QString root_;
+    mutable std::mutex mutex_;
+    QStringList requests_;
+};
+
+// A stub of the desktop's opener on PATH: records what it was asked to open.
+class StubOpener {
+public:
+    StubOpener();
+    QString binFolder() const { return dir_.path(); }
+    QStringList opened() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+// One run of a program under the virtual display.
+class ProgramRun {
+public:
+    ProgramRun(const Xvfb& display, const Layout& layout, const StubOpener* opener = nullptr);
+    ~ProgramRun();
+    // Starts `program` (host path) in the folder `workingFolder`.
+    void start(const QString& program, const QString& workingFolder, const QStringList& args = {});
+    // Starts it in a private mount namespace where `readOnlyFolder` is mounted read-only.
+    void startReadOnly(const QString& program, const QString& workingFolder,
+                       const QString& readOnlyFolder);
+    bool waitForExit(int timeoutMs);
+    bool running() const { return process_.state() != QProcess::NotRunning; }
+    int exitCode() const { return process_.exitCode(); }
+    QByteArray output();
+    qint64 pid() const { return process_.processId(); }
+
+private:
+    QProcessEnvironment environment() const;
+    const Xvfb& display_;
+    const Layout& layout_;
+    const StubOpener* opener_;
+    QProcess process_;
+    QByteArray output_;
+};
+
+// Windows on the display.
+class Screen {
+public:
+    explicit Screen(const Xvfb& display) : display_(display.display()) {}
+    // Ids of the visible windows whose title contains `text`.
+    QList<quint32> windowsNamed(const QString& text) const;
+    // Waits for a window whose title contains `text`; 0 when none came.
+    quint32 waitForWindow(const QString& text, int timeoutMs) const;
+    QString title(quint32 window) const;
+    QRect geometry(quint32 window) const;
+    // Asks the window to close, as its close box would. A request that arrives while the
+    // program is busy can go unanswered, so it is repeated, like a second click on the box,
+    // until the window is gone or `timeoutMs` passes.
+    bool closeWindow(quint32 window, int timeoutMs = 20000) const;
+    void click(int x, int y) const;
+    bool screenshot(const QString& path) const;
+
+private:
+    QByteArray xdotool(const QStringList& args) const;
+    bool requestClose(quint32 window) const;
+    QString display_;
+};
+
+} // namespace zepa::e2e
