@@ -111,8 +111,12 @@ std::vector<QImage> ShapeLibrary::makeThumbnails(const QStringList& hostPaths) {
             if (hostPaths[i].isEmpty()) continue;
             QImageReader reader(hostPaths[i], formatOf(hostPaths[i]));
             reader.setDecideFormatFromContent(false);
-            if (reader.read(&decoded) && !decoded.isNull())
-                thumbnails[i] = BitmapResize_Bilinear(decoded, ThumbWidth, ThumbHeight);
+            try {
+                if (reader.read(&decoded) && !decoded.isNull())
+                    thumbnails[i] = BitmapResize_Bilinear(decoded, ThumbWidth, ThumbHeight);
+            } catch (const std::exception&) {
+                // Out of memory for one picture: its cell stays white like an unreadable one's.
+            }
         }
     };
     const int helpers =
