@@ -1,5 +1,6 @@
 #include "capture/BitmapTransforms.h"
 #include "capture/BitmapKernels.h"
+#include "capture/BitmapMemory.h"
 #include "fakes/ReferenceBitmaps.h"
 #include "shell/Errors.h"
 
@@ -260,6 +261,24 @@ TEST(KAKUDAI, ZoomToNothingIsRefusedAndKeepsThePicture) {
     const QImage before = picture;
     EXPECT_THROW(KAKUDAI(picture, 0.05L), ZepaError);
     EXPECT_TRUE(sameBytes(picture, before));
+}
+
+TEST(BitmapMemory, LargeBitmapsAliveTogetherNeverShareTheirPixels) {
+    QImage first = newBitmap24(1500, 1000);
+    first.fill(Qt::red);
+    const uchar* firstPixels = first.constBits();
+    QImage second = newBitmap24(1500, 1000);
+    second.fill(Qt::blue);
+    EXPECT_NE(second.constBits(), firstPixels);
+    EXPECT_EQ(first.pixel(1499, 999), QColor(Qt::red).rgb());
+
+    first = QImage();
+    QImage third = newBitmap24(1400, 1000); // may take the first one's memory back
+    third.fill(Qt::green);
+    EXPECT_NE(third.constBits(), second.constBits());
+    EXPECT_EQ(second.pixel(0, 0), QColor(Qt::blue).rgb());
+    EXPECT_EQ(third.size(), QSize(1400, 1000));
+    EXPECT_EQ(third.format(), Bitmap24Format);
 }
 
 } // namespace
