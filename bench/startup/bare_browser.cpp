@@ -4,6 +4,7 @@
 #include <QTextStream>
 #include <QTimer>
 #include <QUrl>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ int main(int argc, char* argv[]) {
     QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
         QTextStream(stdout) << "loadFinished " << (ok ? "ok" : "failed") << Qt::endl;
     });
+    // The same page setting as ZEPA's, so that a local page may report to a local server.
+    view.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     view.resize(1024, 720);
     view.show();
     view.load(QUrl::fromUserInput(QString::fromLocal8Bit(argv[1])));
