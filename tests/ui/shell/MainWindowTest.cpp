@@ -66,3 +66,30 @@ TEST_F(MainWindowTest, WaitNoticeThroughTheMainWindow) {
     notice.Timer1.stop();
     notice.hide();
 }
+
+TEST_F(MainWindowTest, StartupFailuresShowAnErrorBoxNamingTheFileOrValue) {
+    TempDir dir;
+    dir.write("P/VUNO/vuno.exe", "x");
+    dir.write("P/VUNO/Vuno.ini", "Hiragana");
+    state.programFile = dir.win("P\\zepa.exe");
+    const QString savedCwd = QDir::currentPath();
+    QDir::setCurrent(dir.host("P")); // the read-only test leaves its folder here
+    {
+        TForm1 form(state, test.platform());
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !test.dialogs.errors.isEmpty(); }, 5000));
+        EXPECT_TRUE(test.dialogs.errors.first().contains(dir.win(QString::fromUtf8("P\\VUNO\\ZEPAの設定.txt"))));
+        EXPECT_TRUE(form.isVisible()) << "the window stays";
+        EXPECT_EQ(form.windowTitle(), "ZEPA");
+    }
+    test.dialogs.errors.clear();
+    dir.write(QString::fromUtf8("P/VUNO/ZEPAの設定.txt"), "<TATE>600</TATE><YOKO>wide</YOKO>");
+    state = MainState();
+    state.programFile = dir.win("P\\zepa.exe");
+    TForm1 form(state, test.platform());
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !test.dialogs.errors.isEmpty(); }, 5000));
+    EXPECT_TRUE(test.dialogs.errors.first().contains("'wide'"));
+    EXPECT_TRUE(form.isVisible());
+    QDir::setCurrent(savedCwd);
+}
