@@ -13,11 +13,9 @@
 
 int main(int argc, char* argv[]) {
     // Chromium refuses to run its sandbox as root.
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Placing another program's window needs X11; under Wayland we run through XWayland.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZEPA"));
@@ -44,8 +42,9 @@ int main(int argc, char* argv[]) {
     };
     Form1.captureSaveFolder = [&Form14](const QString& folder) { Form14.setSaveFolder(folder); };
     Form1.shapeLibraryBuilder = [&Form1, &platform](const QString& VN) {
-        zepa::ShapeLibrary(platform.files, Form1.textFiles(), [&Form1] { Form1.processEvents(); })
-            .VNSHAPE(VN);
+        zepa::ShapeLibrary(platform.files, Form1.textFiles(), [&Form1] {
+            Form1.processEvents();
+        }).VNSHAPE(VN);
     };
 
     Form1.show();

@@ -11,8 +11,7 @@ QUrl toBrowserUrl(const QString& address, const Files& files) {
         while (path.startsWith('/') || path.startsWith('\\'))
             path.remove(0, 1);
         // The browser's own form is percent-encoded; a path pasted after "file://" is not.
-        if (!path.contains('\\'))
-            path = QUrl::fromPercentEncoding(path.toUtf8());
+        if (!path.contains('\\')) path = QUrl::fromPercentEncoding(path.toUtf8());
         if (!PathMapper::isWindowsAbsolute(path))
             path = QLatin1Char('/') + path; // "file:///home/..." as a host would write it
     } else if (PathMapper::isWindowsAbsolute(address)) {
@@ -21,20 +20,17 @@ QUrl toBrowserUrl(const QString& address, const Files& files) {
         return QUrl::fromUserInput(address);
     }
     const QString host = path.startsWith('/') ? path : files.hostPath(path);
-    if (host.isEmpty())
-        return QUrl(address);
+    if (host.isEmpty()) return QUrl(address);
     return QUrl::fromLocalFile(host);
 }
 
 QString fromBrowserUrl(const QUrl& url, const Files& files) {
-    if (!url.isLocalFile())
-        return url.toString();
+    if (!url.isLocalFile()) return url.toString();
     QString path = files.windowsPath(url.toLocalFile());
     path.replace('\\', '/');
     path.replace(' ', QLatin1String("%20"));
     QString address = QStringLiteral("file:///") + path;
-    if (url.hasFragment())
-        address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
+    if (url.hasFragment()) address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
     return address;
 }
 

@@ -19,8 +19,7 @@ public:
     virtual QStringList openFiles(const QString& title, const QString& filter,
                                   const QString& folder) = 0;
     // A file name for saving a picture (Windows path), empty when cancelled.
-    virtual QString savePicture(const QString& filter, const QString& folder,
-                                int* filterIndex) = 0;
+    virtual QString savePicture(const QString& filter, const QString& folder, int* filterIndex) = 0;
 };
 
 } // namespace zepa

@@ -15,30 +15,26 @@ QString joinHost(const QString& base, const QString& name) {
 QString matchCase(const QString& folder, const QString& name) {
     if (QFileInfo::exists(joinHost(folder, name)) || QFileInfo(joinHost(folder, name)).isSymLink())
         return name;
-    const QStringList entries = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
+                                                       QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries)
-        if (entry.compare(name, Qt::CaseInsensitive) == 0)
-            return entry;
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
     return name;
 }
 
 } // namespace
 
 PathMapper::PathMapper(const QMap<QChar, QString>& drives) : drives_(drives) {
-    if (!drives_.contains('Z'))
-        drives_.insert('Z', QStringLiteral("/"));
+    if (!drives_.contains('Z')) drives_.insert('Z', QStringLiteral("/"));
 }
 
 QMap<QChar, QString> PathMapper::parseDrives(const QString& spec) {
     QMap<QChar, QString> drives;
     for (const QString& item : spec.split(';', Qt::SkipEmptyParts)) {
         const int eq = item.indexOf('=');
-        if (eq != 1 || !item.at(0).isLetter())
-            continue;
+        if (eq != 1 || !item.at(0).isLetter()) continue;
         QString root = item.mid(eq + 1).trimmed();
-        if (!root.startsWith('/'))
-            continue;
+        if (!root.startsWith('/')) continue;
         while (root.size() > 1 && root.endsWith('/'))
             root.chop(1);
         drives.insert(item.at(0).toUpper(), root);
@@ -51,23 +47,21 @@ PathMapper PathMapper::fromEnvironment() {
 }
 
 bool PathMapper::isWindowsAbsolute(const QString& path) {
-    return path.size() >= 2 && path.at(1) == ':' && path.at(0).isLetter() && path.at(0).unicode() < 128;
+    return path.size() >= 2 && path.at(1) == ':' && path.at(0).isLetter() &&
+           path.at(0).unicode() < 128;
 }
 
 QString PathMapper::toHost(const QString& windowsPath) const {
     QString path = windowsPath;
     path.replace('/', '\\');
-    if (path.isEmpty() || path.startsWith(QLatin1String("\\\\")))
-        return {};
-    if (path.contains(QChar(0)))
-        return {};
+    if (path.isEmpty() || path.startsWith(QLatin1String("\\\\"))) return {};
+    if (path.contains(QChar(0))) return {};
 
     QString root;
     QString rest;
     if (isWindowsAbsolute(path)) {
         const QChar drive = path.at(0).toUpper();
-        if (!drives_.contains(drive))
-            return {};
+        if (!drives_.contains(drive)) return {};
         root = drives_.value(drive);
         rest = path.mid(2);
     } else if (path.startsWith('\\')) {
@@ -80,11 +74,9 @@ QString PathMapper::toHost(const QString& windowsPath) const {
 
     QStringList parts;
     for (const QString& part : rest.split('\\', Qt::SkipEmptyParts)) {
-        if (part == QLatin1String("."))
-            continue;
+        if (part == QLatin1String(".")) continue;
         if (part == QLatin1String("..")) {
-            if (!parts.isEmpty())
-                parts.removeLast();
+            if (!parts.isEmpty()) parts.removeLast();
             continue;
         }
         parts << part;
@@ -98,8 +90,7 @@ QString PathMapper::toHost(const QString& windowsPath) const {
         onDisk = onDisk && QFileInfo::exists(host);
     }
     // "a\b\" names a folder: a file b must not answer for it.
-    if ((rest.endsWith('\\') || rest.isEmpty()) && !host.endsWith('/'))
-        host += '/';
+    if ((rest.endsWith('\\') || rest.isEmpty()) && !host.endsWith('/')) host += '/';
     return host;
 }
 
@@ -109,8 +100,8 @@ QString PathMapper::toWindows(const QString& hostPath) const {
     QString bestRoot = drives_.value('Z');
     for (auto it = drives_.cbegin(); it != drives_.cend(); ++it) {
         const QString& root = it.value();
-        const bool inside = root == QLatin1String("/") || clean == root ||
-                            clean.startsWith(root + '/');
+        const bool inside =
+            root == QLatin1String("/") || clean == root || clean.startsWith(root + '/');
         if (inside && root.size() > bestRoot.size()) {
             bestDrive = it.key();
             bestRoot = root;

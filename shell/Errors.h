@@ -30,7 +30,8 @@ private:
 class ConversionError : public ZepaError {
 public:
     explicit ConversionError(const QString& value)
-        : ZepaError(QStringLiteral("'%1' is not a valid integer value").arg(value)), value_(value) {}
+        : ZepaError(QStringLiteral("'%1' is not a valid integer value").arg(value)), value_(value) {
+    }
     const QString& value() const { return value_; }
 
 private:

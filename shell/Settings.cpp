@@ -12,11 +12,9 @@ QString tagValue(const QString& text, const QString& openTag, const QString& clo
     const qsizetype close = text.indexOf(closeTag) + 1;
     const qsizetype length = openTag.size();
     const qsizetype count = close - open - length;
-    if (count <= 0)
-        return {};
+    if (count <= 0) return {};
     qsizetype start = open + length; // 1-based
-    if (start < 1)
-        start = 1;
+    if (start < 1) start = 1;
     return text.mid(start - 1, count);
 }
 
@@ -27,16 +25,13 @@ int toInteger(const QString& value) {
         negative = value.at(i) == '-';
         ++i;
     }
-    if (i == value.size())
-        throw ConversionError(value);
+    if (i == value.size()) throw ConversionError(value);
     qint64 number = 0;
     for (; i < value.size(); ++i) {
         const QChar c = value.at(i);
-        if (c < '0' || c > '9')
-            throw ConversionError(value);
+        if (c < '0' || c > '9') throw ConversionError(value);
         number = number * 10 + (c.unicode() - '0');
-        if (number > qint64(std::numeric_limits<int>::max()) + 1)
-            throw ConversionError(value);
+        if (number > qint64(std::numeric_limits<int>::max()) + 1) throw ConversionError(value);
     }
     number = negative ? -number : number;
     if (number > std::numeric_limits<int>::max() || number < std::numeric_limits<int>::min())
@@ -44,11 +39,12 @@ int toInteger(const QString& value) {
     return int(number);
 }
 
-int toIntegerOrZero(const QString& value) { return value.isEmpty() ? 0 : toInteger(value); }
+int toIntegerOrZero(const QString& value) {
+    return value.isEmpty() ? 0 : toInteger(value);
+}
 
 QString homeAddress(const QString& value) {
-    if (value.isEmpty() || value.endsWith('/'))
-        return value + QStringLiteral("index.html");
+    if (value.isEmpty() || value.endsWith('/')) return value + QStringLiteral("index.html");
     return value;
 }
 

@@ -9,7 +9,9 @@ namespace {
 const QString kDesktopWord = QStringLiteral("デスクトップ");
 const QString kNoName = QStringLiteral("無名");
 
-QString withBackslash(const QString& folder) { return folder + QLatin1Char('\\'); }
+QString withBackslash(const QString& folder) {
+    return folder + QLatin1Char('\\');
+}
 
 } // namespace
 
@@ -20,8 +22,7 @@ QString StartupSequence::fileName(const QString& path) {
 
 QString StartupSequence::stem(const QString& programName) {
     QString name = programName;
-    if (name.startsWith('_'))
-        name.remove(0, 1);
+    if (name.startsWith('_')) name.remove(0, 1);
     const qsizetype dot = name.lastIndexOf('.');
     return dot > 0 ? name.left(dot) : name;
 }
@@ -43,8 +44,7 @@ bool StartupSequence::decideLayout() {
     // Can we write where we were started? A name that is already taken (this folder from an
     // earlier run, or the program file itself when it has no extension) says nothing.
     const QString probe = withBackslash(files.currentFolder()) + S_;
-    if (!files.anyExists(probe) && !files.createFolder(probe, false))
-        s.DVD = true;
+    if (!files.anyExists(probe) && !files.createFolder(probe, false)) s.DVD = true;
     window_.processEvents();
 
     const QString subFolderBase = s.KIJUN + S_ + QLatin1Char('\\');
@@ -67,8 +67,7 @@ bool StartupSequence::decideLayout() {
 bool StartupSequence::readSettings() {
     MainState& s = state_;
     TT_ = text_.BLOAD(s.RULE);
-    if (TT_.isEmpty())
-        return false;
+    if (TT_.isEmpty()) return false;
     const auto value = [this](const char* tag) {
         const QString name = QString::fromLatin1(tag);
         return tagValue(TT_, QLatin1Char('<') + name + QLatin1Char('>'),
@@ -143,14 +142,11 @@ void StartupSequence::composeSaveFolder() {
     resolveSaveBase();
     resolveStartPage();
     s.ZEPAHOZON = s.ZEPAHOZONDIR + withBackslash(s.HOZON);
-    if (!files.folderExists(s.ZEPAHOZON))
-        files.createFolder(s.ZEPAHOZON, true);
+    if (!files.folderExists(s.ZEPAHOZON)) files.createFolder(s.ZEPAHOZON, true);
     for (const QString* level : {&s.GAKUNEN, &s.KUMI, &s.SHIMEI}) {
-        if (level->isEmpty())
-            continue;
+        if (level->isEmpty()) continue;
         s.ZEPAHOZON += withBackslash(*level);
-        if (!files.folderExists(s.ZEPAHOZON))
-            files.createFolder(s.ZEPAHOZON, true);
+        if (!files.folderExists(s.ZEPAHOZON)) files.createFolder(s.ZEPAHOZON, true);
     }
     s.ZEPACLIP = s.ZEPAHOZON + QStringLiteral("clip.txt");
 }
@@ -162,8 +158,7 @@ void StartupSequence::copyStarterWorks() {
         const QString name = LDVN_ + QString::number(i) + QStringLiteral(".vnx");
         const QString target = s.ZEPAHOZON + name;
         const QString source = withBackslash(s.VUNOEDIR) + name;
-        if (files.fileExists(target) || !files.fileExists(source))
-            continue;
+        if (files.fileExists(target) || !files.fileExists(source)) continue;
         if (files.copyFile(source, target, false) && files.isReadOnly(target))
             files.clearReadOnly(target);
     }
@@ -176,8 +171,7 @@ void StartupSequence::resolveStartAddress() {
         return;
     }
     const qsizetype backslash = s.HOME.indexOf('\\');
-    if (backslash >= 0)
-        s.HOME = QStringLiteral("file://") + s.KIJUNDIR + s.HOME.mid(backslash + 1);
+    if (backslash >= 0) s.HOME = QStringLiteral("file://") + s.KIJUNDIR + s.HOME.mid(backslash + 1);
     s.SYOKIURL = s.HOME;
 }
 
@@ -221,8 +215,7 @@ StartupOutcome StartupSequence::run() {
         return StartupOutcome::VunoMissing;
     }
     startTime_ = platform_.desktop.nowText();
-    if (!readSettings())
-        return StartupOutcome::EmptySettings;
+    if (!readSettings()) return StartupOutcome::EmptySettings;
 
     if (s.DL && files.fileExists(s.RULEDIR + QStringLiteral("\\学年1.txt"))) {
         window_.showChooser();
@@ -237,19 +230,17 @@ StartupOutcome StartupSequence::run() {
         }
     }
     window_.processEvents();
-    if (s.SHIMEI == kNoName)
-        s.SHIMEI.clear();
+    if (s.SHIMEI == kNoName) s.SHIMEI.clear();
 
     composeSaveFolder();
-    window_.setButtonHint(Button::SpeedButton7,
-                          QStringLiteral("左：") + s.HOZON + QStringLiteral("フォルダ／右：今のフォルダ"));
+    window_.setButtonHint(Button::SpeedButton7, QStringLiteral("左：") + s.HOZON +
+                                                    QStringLiteral("フォルダ／右：今のフォルダ"));
     window_.setCaption(s.ZEPAHOZON);
     copyStarterWorks();
     s.CSVDATA = usageLogStartLine(startTime_);
     if (!s.DVD) {
         const QString oldLog = s.ZEPAHOZON + kUsageLogName;
-        if (files.fileExists(oldLog))
-            files.deleteFile(oldLog);
+        if (files.fileExists(oldLog)) files.deleteFile(oldLog);
         window_.buildShapeLibraries(s.VUNOEDIR);
     }
     window_.setCaptureSaveFolder(s.ZEPAHOZON);

@@ -40,7 +40,8 @@ TForm1::TForm1(MainState& state, Platform& platform)
     makeButton(Button::SpeedButton6, &Panel2, {left, 266, 40, 40},
                QStringLiteral("新しい作品を作る"), s->standardIcon(QStyle::SP_FileIcon));
     makeButton(Button::SpeedButton7, &Panel2, {left, 331, 40, 40},
-               QStringLiteral("【DOWNLOAD】フォルダを開く"), s->standardIcon(QStyle::SP_DirOpenIcon));
+               QStringLiteral("【DOWNLOAD】フォルダを開く"),
+               s->standardIcon(QStyle::SP_DirOpenIcon));
     makeButton(Button::SpeedButton13, &Panel2, {left, 395, 40, 40},
                QStringLiteral("VUNO→漢字メニュー"), {}, QStringLiteral("漢"));
     makeButton(Button::SpeedButton14, &Panel2, {left, 395, 40, 40},
@@ -56,7 +57,8 @@ TForm1::TForm1(MainState& state, Platform& platform)
                QStringLiteral("左：URLをクリップ／右：クリップをクリア"),
                s->standardIcon(QStyle::SP_DialogSaveButton));
     makeButton(Button::SpeedButton10, &Panel3, {0, 1, 23, 22},
-               QStringLiteral("クリップしたURLを開く"), s->standardIcon(QStyle::SP_DialogOpenButton));
+               QStringLiteral("クリップしたURLを開く"),
+               s->standardIcon(QStyle::SP_DialogOpenButton));
 
     Edit2.setFrame(false);
     QFont addressFont = Edit2.font();
@@ -139,8 +141,7 @@ void TForm1::guarded(const std::function<void()>& handler) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (shown_)
-        return;
+    if (shown_) return;
     shown_ = true;
     // The sequence runs once the window is on the screen, from the event loop.
     QTimer::singleShot(0, this, [this] { guarded([this] { FormShow(); }); });
@@ -161,8 +162,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::MATE(const QString& line1, const QString& line2) {
-    if (!Form2)
-        return;
+    if (!Form2) return;
     Form2->setLines(line1, line2);
     Form2->show();
     QApplication::processEvents();
@@ -171,8 +171,7 @@ void TForm1::MATE(const QString& line1, const QString& line2) {
 void TForm1::OWARI() {
     // A second call while the timer runs changes nothing: the close stays 1.5 s after the
     // first one.
-    if (!Timer2.isActive())
-        Timer2.start(1500);
+    if (!Timer2.isActive()) Timer2.start(1500);
 }
 
 void TForm1::Timer2Timer() {
@@ -180,9 +179,13 @@ void TForm1::Timer2Timer() {
     close();
 }
 
-void TForm1::closeMainWindow() { close(); }
+void TForm1::closeMainWindow() {
+    close();
+}
 
-void TForm1::processEvents() { QApplication::processEvents(); }
+void TForm1::processEvents() {
+    QApplication::processEvents();
+}
 
 void TForm1::setOuterHeight(int height) {
     const int frame = frameGeometry().height() - this->height();
@@ -194,34 +197,41 @@ void TForm1::setOuterWidth(int width) {
     resize(std::max(1, width - frame), height());
 }
 
-void TForm1::setCaption(const QString& caption) { setWindowTitle(caption); }
+void TForm1::setCaption(const QString& caption) {
+    setWindowTitle(caption);
+}
 
-void TForm1::setButtonVisible(Button which, bool visible) { button(which).setVisible(visible); }
+void TForm1::setButtonVisible(Button which, bool visible) {
+    button(which).setVisible(visible);
+}
 
-void TForm1::setButtonEnabled(Button which, bool enabled) { button(which).setEnabled(enabled); }
+void TForm1::setButtonEnabled(Button which, bool enabled) {
+    button(which).setEnabled(enabled);
+}
 
-void TForm1::setButtonHint(Button which, const QString& hint) { button(which).setToolTip(hint); }
+void TForm1::setButtonHint(Button which, const QString& hint) {
+    button(which).setToolTip(hint);
+}
 
 void TForm1::showChooser() {
-    if (chooser)
-        chooser();
+    if (chooser) chooser();
 }
 
 void TForm1::buildShapeLibraries(const QString& vunoFolder) {
-    if (shapeLibraryBuilder)
-        shapeLibraryBuilder(vunoFolder);
+    if (shapeLibraryBuilder) shapeLibraryBuilder(vunoFolder);
 }
 
 void TForm1::setCaptureSaveFolder(const QString& folder) {
-    if (captureSaveFolder)
-        captureSaveFolder(folder);
+    if (captureSaveFolder) captureSaveFolder(folder);
 }
 
 void TForm1::navigate(const QString& address) {
     WebBrowser1->load(toBrowserUrl(address, platform_.files));
 }
 
-void TForm1::SpeedButton1Click() { navigate(state_.SYOKIURL); }
+void TForm1::SpeedButton1Click() {
+    navigate(state_.SYOKIURL);
+}
 
 void TForm1::SpeedButton2Click() {
     if (!WebBrowser1->history()->canGoBack())
@@ -230,7 +240,9 @@ void TForm1::SpeedButton2Click() {
         WebBrowser1->back();
 }
 
-void TForm1::SpeedButton3Click() { WebBrowser1->reload(); }
+void TForm1::SpeedButton3Click() {
+    WebBrowser1->reload();
+}
 
 void TForm1::SpeedButton4Click() {
     if (!WebBrowser1->history()->canGoForward())
@@ -239,7 +251,9 @@ void TForm1::SpeedButton4Click() {
         WebBrowser1->forward();
 }
 
-void TForm1::SpeedButton11Click() { navigate(Edit2.text()); }
+void TForm1::SpeedButton11Click() {
+    navigate(Edit2.text());
+}
 
 bool TForm1::WebBrowser1BeforeNavigate2(const QString& URL) {
     // Every address passes for now; the navigation filter decides here once it exists.

@@ -39,10 +39,8 @@ void TForm5::showEvent(QShowEvent* event) {
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (!owner)
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == QLatin1String("Form1"))
-                owner = top;
-    if (owner)
-        move(owner->frameGeometry().center() - rect().center());
+            if (top->objectName() == QLatin1String("Form1")) owner = top;
+    if (owner) move(owner->frameGeometry().center() - rect().center());
     feedback_.beep();
 }
 

@@ -2,7 +2,6 @@
 
 #include "shell/Errors.h"
 
-
 namespace zepa {
 namespace {
 
@@ -26,8 +25,7 @@ QString TextFiles::normaliseLineBreaks(const QString& text) {
         const QChar c = text.at(i);
         if (c == '\r') {
             out += QLatin1String("\r\n");
-            if (i + 1 < text.size() && text.at(i + 1) == '\n')
-                ++i;
+            if (i + 1 < text.size() && text.at(i + 1) == '\n') ++i;
         } else if (c == '\n') {
             out += QLatin1String("\r\n");
         } else {
@@ -45,21 +43,18 @@ QStringList TextFiles::splitLines(const QString& text) {
         if (c == '\r' || c == '\n') {
             lines << line;
             line.clear();
-            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n')
-                ++i;
+            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n') ++i;
         } else {
             line += c;
         }
     }
-    if (!line.isEmpty())
-        lines << line;
+    if (!line.isEmpty()) lines << line;
     return lines;
 }
 
 QString TextFiles::BLOAD(const QString& path) {
     const auto bytes = files_.readAll(path);
-    if (!bytes)
-        throw FileError(QStringLiteral("Cannot open file \"%1\".").arg(path), path);
+    if (!bytes) throw FileError(QStringLiteral("Cannot open file \"%1\".").arg(path), path);
     QString text;
     if (bytes->startsWith("\xEF\xBB\xBF")) {
         encoding_ = TextEncoding::Utf8;

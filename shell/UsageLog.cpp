@@ -2,9 +2,13 @@
 
 namespace zepa {
 
-QString dateField(const QString& dateTimeText) { return dateTimeText.left(10); }
+QString dateField(const QString& dateTimeText) {
+    return dateTimeText.left(10);
+}
 
-QString timeField(const QString& dateTimeText) { return dateTimeText.mid(11, 8); }
+QString timeField(const QString& dateTimeText) {
+    return dateTimeText.mid(11, 8);
+}
 
 QString usageLogStartLine(const QString& startText) {
     return QStringLiteral("開始時刻=,") + dateField(startText) + QLatin1Char(',') +
@@ -22,17 +26,13 @@ QString usageLogText(const QString& programFile, const QString& vunoFolder,
 void FormClose(const MainState& state, TextFiles& text, Platform& platform,
                MainWindowPort& window) {
     window.MATE(QStringLiteral("おわります"), QStringLiteral("--- おまちください ---"));
-    if (state.DVD)
-        return;
+    if (state.DVD) return;
     // Before the save folder exists there is no run to describe, and a log relative to
     // whatever folder is current would land in a stranger's folder.
-    if (state.ZEPAHOZON.isEmpty())
-        return;
+    if (state.ZEPAHOZON.isEmpty()) return;
     const QString log = state.ZEPAHOZON + kUsageLogName;
-    if (platform.files.fileExists(log))
-        return;
-    if (!state.DL)
-        return;
+    if (platform.files.fileExists(log)) return;
+    if (!state.DL) return;
     text.BSAVE1(log, usageLogText(state.programFile, state.VUNOEDIR, state.CSVDATA,
                                   platform.desktop.nowText()));
 }

@@ -23,7 +23,6 @@ QString usageLogText(const QString& programFile, const QString& vunoFolder,
 // The main window's close handler: the goodbye notice and, in classroom mode, the usage
 // log. Nothing is written on a read-only medium, before the save folder was composed, or
 // over an existing log.
-void FormClose(const MainState& state, TextFiles& text, Platform& platform,
-               MainWindowPort& window);
+void FormClose(const MainState& state, TextFiles& text, Platform& platform, MainWindowPort& window);
 
 } // namespace zepa

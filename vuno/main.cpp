@@ -35,8 +35,7 @@ bool kanjiMenus() {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const QString project = arguments.size() > 1 ? hostPath(arguments.at(1)) : QString();
@@ -56,9 +55,9 @@ int main(int argc, char* argv[]) {
     window.setCentralWidget(text);
 
     const bool kanji = kanjiMenus();
-    const QStringList menus = kanji ? QStringList{"ファイル", "編集", "実行", "図形", "設定"}
-                                    : QStringList{"ファイル", "へんしゅう", "じっこう", "ずけい",
-                                                  "せってい"};
+    const QStringList menus =
+        kanji ? QStringList{"ファイル", "編集", "実行", "図形", "設定"}
+              : QStringList{"ファイル", "へんしゅう", "じっこう", "ずけい", "せってい"};
     for (const QString& title : menus)
         window.menuBar()->addMenu(title);
 

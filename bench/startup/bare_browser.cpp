@@ -9,14 +9,11 @@
 #include <unistd.h>
 
 int main(int argc, char* argv[]) {
-    if (geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
-    if (argc < 2)
-        return 2;
+    if (argc < 2) return 2;
     QWebEngineView view;
     QObject::connect(&view, &QWebEngineView::loadFinished, [&](bool ok) {
         QTextStream(stdout) << "loadFinished " << (ok ? "ok" : "failed") << Qt::endl;

@@ -30,8 +30,7 @@ double timeToLoad(const Xvfb& display, const Layout& layout, HttpServer& server,
     clock.start();
     run.start(program, folder, args);
     const int before = int(server.requests().count(beacon));
-    const bool loaded =
-        waitFor([&] { return server.requests().count(beacon) > before; }, 60000);
+    const bool loaded = waitFor([&] { return server.requests().count(beacon) > before; }, 60000);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     return loaded ? ms : -1;
 }
@@ -51,9 +50,11 @@ int main(int argc, char** argv) {
     HttpServer server;
     Layout layout;
     const QString beacon = QStringLiteral("/beacon/loaded");
-    const QString body = QStringLiteral(
-        "<p>ZEPA start-up benchmark</p><script>window.addEventListener('load', function () {"
-        " new Image().src = '%1'; });</script>").arg(server.url(beacon));
+    const QString body =
+        QStringLiteral(
+            "<p>ZEPA start-up benchmark</p><script>window.addEventListener('load', function () {"
+            " new Image().src = '%1'; });</script>")
+            .arg(server.url(beacon));
     layout.vuno(QStringLiteral("P"),
                 QString::fromUtf8("<TATE>720</TATE><YOKO>1024</YOKO><OPEN1>index.html</OPEN1>"
                                   "<NAME>作品</NAME>"));
@@ -68,7 +69,8 @@ int main(int argc, char** argv) {
 
     std::vector<double> bareTimes, zepaTimes;
     for (int i = 0; i < rounds; ++i) {
-        const double b = timeToLoad(display, layout, server, bare, {page}, layout.host("P"), beacon);
+        const double b =
+            timeToLoad(display, layout, server, bare, {page}, layout.host("P"), beacon);
         const double z = timeToLoad(display, layout, server, zepa, {}, layout.host("P"), beacon);
         if (b < 0 || z < 0) {
             out << "round " << i + 1 << ": a page never loaded (bare " << b << ", zepa " << z

@@ -13,7 +13,8 @@ class Converter {
 public:
     Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {
         if (handle_ == reinterpret_cast<iconv_t>(-1))
-            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
+            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
+                                     to);
     }
     ~Converter() { iconv_close(handle_); }
     Converter(const Converter&) = delete;
@@ -28,10 +29,8 @@ public:
             size_t outLeft = sizeof buffer;
             const size_t rc = iconv(handle_, const_cast<char**>(&in), &inLeft, &outPtr, &outLeft);
             out.append(buffer, int(sizeof buffer - outLeft));
-            if (rc != size_t(-1))
-                continue;
-            if (errno == E2BIG)
-                continue;
+            if (rc != size_t(-1)) continue;
+            if (errno == E2BIG) continue;
             return inLeft; // EILSEQ or EINVAL: the caller decides what to skip
         }
         char* outPtr = buffer;

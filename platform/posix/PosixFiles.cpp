@@ -12,7 +12,9 @@ namespace zepa {
 
 PosixFiles::PosixFiles(PathMapper mapper) : mapper_(std::move(mapper)) {}
 
-QString PosixFiles::hostPath(const QString& path) const { return mapper_.toHost(path); }
+QString PosixFiles::hostPath(const QString& path) const {
+    return mapper_.toHost(path);
+}
 
 QString PosixFiles::windowsPath(const QString& hostPath) const {
     return mapper_.toWindows(hostPath);
@@ -20,8 +22,7 @@ QString PosixFiles::windowsPath(const QString& hostPath) const {
 
 bool PosixFiles::fileExists(const QString& path) const {
     const QString host = hostPath(path);
-    if (host.isEmpty())
-        return false;
+    if (host.isEmpty()) return false;
     const QFileInfo info(host);
     return info.exists() && !info.isDir();
 }
@@ -38,24 +39,20 @@ bool PosixFiles::anyExists(const QString& path) const {
 
 bool PosixFiles::createFolder(const QString& path, bool withParents) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo::exists(host))
-        return false;
+    if (host.isEmpty() || QFileInfo::exists(host)) return false;
     return withParents ? QDir().mkpath(host) : QDir().mkdir(host);
 }
 
 bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite) {
     const QString source = hostPath(from);
     const QString target = hostPath(to);
-    if (source.isEmpty() || target.isEmpty() || !QFileInfo(source).isFile())
-        return false;
+    if (source.isEmpty() || target.isEmpty() || !QFileInfo(source).isFile()) return false;
     if (QFileInfo::exists(target)) {
-        if (!overwrite || QFileInfo(target).isDir())
-            return false;
+        if (!overwrite || QFileInfo(target).isDir()) return false;
         // Replace through a temporary name so that a failed copy keeps the old file.
         const QString temporary = target + QStringLiteral(".zepa-copy");
         QFile::remove(temporary);
-        if (!QFile::copy(source, temporary))
-            return false;
+        if (!QFile::copy(source, temporary)) return false;
         QFile::setPermissions(temporary, QFile::permissions(temporary) | QFile::WriteOwner);
         QFile::remove(target);
         return QFile::rename(temporary, target);
@@ -65,44 +62,37 @@ bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite
 
 bool PosixFiles::deleteFile(const QString& path) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo(host).isDir())
-        return false;
+    if (host.isEmpty() || QFileInfo(host).isDir()) return false;
     return QFile::remove(host);
 }
 
 bool PosixFiles::isReadOnly(const QString& path) const {
     const QString host = hostPath(path);
-    if (host.isEmpty() || !QFileInfo::exists(host))
-        return false;
+    if (host.isEmpty() || !QFileInfo::exists(host)) return false;
     const auto writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     return (QFile::permissions(host) & writable) == 0;
 }
 
 bool PosixFiles::clearReadOnly(const QString& path) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || !QFileInfo::exists(host))
-        return false;
-    return QFile::setPermissions(host, QFile::permissions(host) | QFile::WriteOwner |
-                                           QFile::WriteUser);
+    if (host.isEmpty() || !QFileInfo::exists(host)) return false;
+    return QFile::setPermissions(host,
+                                 QFile::permissions(host) | QFile::WriteOwner | QFile::WriteUser);
 }
 
 std::optional<QByteArray> PosixFiles::readAll(const QString& path) const {
     const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo(host).isDir())
-        return std::nullopt;
+    if (host.isEmpty() || QFileInfo(host).isDir()) return std::nullopt;
     QFile file(host);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return file.readAll();
 }
 
 bool PosixFiles::writeAll(const QString& path, const QByteArray& bytes) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo(host).isDir())
-        return false;
+    if (host.isEmpty() || QFileInfo(host).isDir()) return false;
     QSaveFile file(host);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;
@@ -112,11 +102,9 @@ bool PosixFiles::writeAll(const QString& path, const QByteArray& bytes) {
 
 QStringList PosixFiles::listFiles(const QString& folder, const QStringList& masks) const {
     const QString host = hostPath(folder);
-    if (host.isEmpty())
-        return {};
+    if (host.isEmpty()) return {};
     QDir dir(host);
-    if (!dir.exists())
-        return {};
+    if (!dir.exists()) return {};
     QList<QRegularExpression> patterns;
     for (const QString& mask : masks)
         patterns << QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
@@ -124,8 +112,7 @@ QStringList PosixFiles::listFiles(const QString& folder, const QStringList& mask
     QStringList names;
     const QStringList entries = dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
-        if (entry.startsWith('.'))
-            continue;
+        if (entry.startsWith('.')) continue;
         for (const QRegularExpression& pattern : patterns)
             if (pattern.match(entry).hasMatch()) {
                 names << entry;
@@ -139,6 +126,8 @@ QStringList PosixFiles::listFiles(const QString& folder, const QStringList& mask
     return names;
 }
 
-QString PosixFiles::currentFolder() const { return mapper_.toWindows(QDir::currentPath()); }
+QString PosixFiles::currentFolder() const {
+    return mapper_.toWindows(QDir::currentPath());
+}
 
 } // namespace zepa

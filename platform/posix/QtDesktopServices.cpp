@@ -34,17 +34,15 @@ QStringList splitParameters(const QString& parameters) {
 bool QtShell::open(const QString& target, const QString& parameters, const QString& folder) {
     if (PathMapper::isWindowsAbsolute(target) || target.startsWith('\\')) {
         const QString host = files_.hostPath(target);
-        if (host.isEmpty() || !QFileInfo::exists(host))
-            return false;
+        if (host.isEmpty() || !QFileInfo::exists(host)) return false;
         const QFileInfo info(host);
         const QString workDir = folder.isEmpty() ? QString() : files_.hostPath(folder);
         if (info.isFile() && info.isExecutable()) {
             if (isWindowsProgram(host)) {
                 const QString wine = QStandardPaths::findExecutable("wine");
-                if (wine.isEmpty())
-                    return false;
-                return QProcess::startDetached(wine, QStringList{host} + splitParameters(parameters),
-                                               workDir);
+                if (wine.isEmpty()) return false;
+                return QProcess::startDetached(
+                    wine, QStringList{host} + splitParameters(parameters), workDir);
             }
             return QProcess::startDetached(host, splitParameters(parameters), workDir);
         }
@@ -73,11 +71,13 @@ QImage QtScreen::grab(const QRect& rect) {
     return picture;
 }
 
-void QtClipboard::putImage(const QImage& image) { QGuiApplication::clipboard()->setImage(image); }
+void QtClipboard::putImage(const QImage& image) {
+    QGuiApplication::clipboard()->setImage(image);
+}
 
 bool QtDialogs::askYesNo(const QString& text) {
-    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(),
+                                 text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtDialogs::message(const QString& text) {
@@ -102,20 +102,26 @@ QString QtDialogs::savePicture(const QString& filter, const QString& folder, int
     QString selected;
     const QString host = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
                                                       files_.hostPath(folder), filter, &selected);
-    if (host.isEmpty())
-        return {};
-    if (filterIndex)
-        *filterIndex = int(filter.split(QStringLiteral(";;")).indexOf(selected)) + 1;
+    if (host.isEmpty()) return {};
+    if (filterIndex) *filterIndex = int(filter.split(QStringLiteral(";;")).indexOf(selected)) + 1;
     return files_.windowsPath(host);
 }
 
-void QtFeedback::beep() { QApplication::beep(); }
+void QtFeedback::beep() {
+    QApplication::beep();
+}
 
-void QtFeedback::informationSound() { QApplication::beep(); }
+void QtFeedback::informationSound() {
+    QApplication::beep();
+}
 
-void QtFeedback::hidePointer() { QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor)); }
+void QtFeedback::hidePointer() {
+    QGuiApplication::setOverrideCursor(QCursor(Qt::BlankCursor));
+}
 
-void QtFeedback::showPointer() { QGuiApplication::restoreOverrideCursor(); }
+void QtFeedback::showPointer() {
+    QGuiApplication::restoreOverrideCursor();
+}
 
 QString PosixDesktop::desktopFolder() const {
     return files_.windowsPath(QStandardPaths::writableLocation(QStandardPaths::DesktopLocation));

@@ -11,21 +11,20 @@
 
 namespace zepa {
 
-QtTransfers::QtTransfers(const Files& files)
-    : files_(files), manager_(new QNetworkAccessManager) {
+QtTransfers::QtTransfers(const Files& files) : files_(files), manager_(new QNetworkAccessManager) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 }
 
-QtTransfers::~QtTransfers() { delete manager_; }
+QtTransfers::~QtTransfers() {
+    delete manager_;
+}
 
 bool QtTransfers::fetch(const QString& address, const QString& file, const Progress& progress) {
     const QString target = files_.hostPath(file);
-    if (target.isEmpty() || QFileInfo::exists(target))
-        return false;
+    if (target.isEmpty() || QFileInfo::exists(target)) return false;
     const QString partial = target + QStringLiteral(".part");
     QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
 
     QNetworkRequest request{QUrl(address)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
@@ -37,11 +36,9 @@ bool QtTransfers::fetch(const QString& address, const QString& file, const Progr
     bool writeFailed = false;
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
         const QByteArray chunk = reply->readAll();
-        if (out.write(chunk) != chunk.size())
-            writeFailed = true;
+        if (out.write(chunk) != chunk.size()) writeFailed = true;
     });
-    if (progress)
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
+    if (progress) QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
     QEventLoop loop;
     QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
     loop.exec();

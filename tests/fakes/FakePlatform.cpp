@@ -3,8 +3,8 @@
 namespace zepa::testing {
 
 TestPlatform::TestPlatform()
-    : files(PathMapper()), ansi("CP932"),
-      platform_{files, ansi, shell, processes, transfers, screen, clipboard, dialogs, feedback,
-                desktop} {}
+    : files(PathMapper()),
+      ansi("CP932"), platform_{files,  ansi,      shell,   processes, transfers,
+                               screen, clipboard, dialogs, feedback,  desktop} {}
 
 } // namespace zepa::testing

@@ -71,8 +71,7 @@ public:
     }
     QString savePicture(const QString&, const QString& folder, int* filterIndex) override {
         saveFolders << folder;
-        if (filterIndex)
-            *filterIndex = saveFilterIndex;
+        if (filterIndex) *filterIndex = saveFilterIndex;
         return saveAs;
     }
     bool answerYes = true;
@@ -85,8 +84,14 @@ class FakeFeedback : public Feedback {
 public:
     void beep() override { ++beeps; }
     void informationSound() override { ++informationSounds; }
-    void hidePointer() override { --pointerCount; ++hides; }
-    void showPointer() override { ++pointerCount; ++shows; }
+    void hidePointer() override {
+        --pointerCount;
+        ++hides;
+    }
+    void showPointer() override {
+        ++pointerCount;
+        ++shows;
+    }
     int beeps = 0, informationSounds = 0;
     int pointerCount = 0; // 0: visible, below 0: hidden
     int hides = 0, shows = 0;
@@ -140,8 +145,7 @@ public:
     void setButtonHint(Button b, const QString& h) override { hints[b] = h; }
     void showChooser() override {
         ++choosers;
-        if (onChooser)
-            onChooser();
+        if (onChooser) onChooser();
     }
     void buildShapeLibraries(const QString& folder) override { shapeBuilds << folder; }
     void setCaptureSaveFolder(const QString& folder) override { captureFolder = folder; }

@@ -25,8 +25,7 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
     while (!condition()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
+        if (clock.elapsed() > timeoutMs) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(20);
     }
@@ -40,8 +39,7 @@ Xvfb::Xvfb(const QString& screen) {
     process_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
                                             QStringLiteral("-screen"), QStringLiteral("0"), screen,
                                             QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!process_.waitForStarted(10000))
-        return;
+    if (!process_.waitForStarted(10000)) return;
     QByteArray line;
     waitFor(
         [&] {
@@ -51,8 +49,7 @@ Xvfb::Xvfb(const QString& screen) {
         },
         15000);
     const QByteArray number = line.trimmed();
-    if (number.isEmpty())
-        return;
+    if (number.isEmpty()) return;
     const QString display = QLatin1Char(':') + QString::fromLatin1(number);
     // Only a display that takes connections is handed out.
     const bool ready = waitFor(
@@ -63,15 +60,13 @@ Xvfb::Xvfb(const QString& screen) {
             return ok;
         },
         10000);
-    if (ready)
-        display_ = display;
+    if (ready) display_ = display;
 }
 
 Xvfb::~Xvfb() {
     if (process_.state() != QProcess::NotRunning) {
         process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
+        if (!process_.waitForFinished(5000)) process_.kill();
         process_.waitForFinished(2000);
     }
 }
@@ -98,8 +93,7 @@ QString Layout::win(const QString& relative) const {
 void Layout::write(const QString& relative, const QByteArray& bytes) const {
     QDir().mkpath(QFileInfo(host(relative)).path());
     QFile file(host(relative));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
+    if (file.open(QIODevice::WriteOnly)) file.write(bytes);
 }
 
 QByteArray Layout::read(const QString& relative) const {
@@ -107,9 +101,13 @@ QByteArray Layout::read(const QString& relative) const {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool Layout::exists(const QString& relative) const { return QFileInfo::exists(host(relative)); }
+bool Layout::exists(const QString& relative) const {
+    return QFileInfo::exists(host(relative));
+}
 
-void Layout::mkdir(const QString& relative) const { QDir().mkpath(host(relative)); }
+void Layout::mkdir(const QString& relative) const {
+    QDir().mkpath(host(relative));
+}
 
 QString Layout::program(const QString& relative) const {
     const QString target = host(relative);
@@ -133,8 +131,10 @@ void Layout::vuno(const QString& base, const QString& settings, const QByteArray
 }
 
 void Layout::page(const QString& relative, const QString& beaconUrl, const QString& body) const {
-    QString html = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>page</title>"
-                                  "</head><body><h1>%1</h1>%2").arg(relative, body);
+    QString html =
+        QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>page</title>"
+                       "</head><body><h1>%1</h1>%2")
+            .arg(relative, body);
     if (!beaconUrl.isEmpty())
         html += QStringLiteral("<img src=\"%1\" width=\"1\" height=\"1\">").arg(beaconUrl);
     html += QStringLiteral("</body></html>");
@@ -152,8 +152,7 @@ HttpServer::HttpServer(const QString& root) : root_(root) {
             QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
                 *buffer += socket->readAll();
                 const qsizetype end = buffer->indexOf("\r\n\r\n");
-                if (end < 0)
-                    return;
+                if (end < 0) return;
                 const QList<QByteArray> words = buffer->left(buffer->indexOf("\r\n")).split(' ');
                 const QString target = words.size() > 1 ? QString::fromUtf8(words[1]) : QString();
                 const QString path = QUrl::fromPercentEncoding(target.section('?', 0, 0).toUtf8());
@@ -169,8 +168,8 @@ HttpServer::HttpServer(const QString& root) : root_(root) {
                     body = file.readAll();
                 else if (!path.startsWith(QLatin1String("/beacon/")))
                     status = "404 Not Found";
-                socket->write("HTTP/1.0 " + status + "\r\nContent-Length: " +
-                              QByteArray::number(body.size()) +
+                socket->write("HTTP/1.0 " + status +
+                              "\r\nContent-Length: " + QByteArray::number(body.size()) +
                               "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
                 socket->disconnectFromHost();
             });
@@ -200,8 +199,7 @@ StubOpener::StubOpener() {
 
 QStringList StubOpener::opened() const {
     QFile file(dir_.path() + QStringLiteral("/opened.log"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
@@ -215,8 +213,7 @@ ProgramRun::ProgramRun(const Xvfb& display, const Layout& layout, const StubOpen
 ProgramRun::~ProgramRun() {
     if (process_.state() != QProcess::NotRunning) {
         process_.terminate();
-        if (!process_.waitForFinished(5000))
-            process_.kill();
+        if (!process_.waitForFinished(5000)) process_.kill();
         process_.waitForFinished(2000);
     }
 }
@@ -238,7 +235,8 @@ QProcessEnvironment ProgramRun::environment() const {
     return env;
 }
 
-void ProgramRun::start(const QString& program, const QString& workingFolder, const QStringList& args) {
+void ProgramRun::start(const QString& program, const QString& workingFolder,
+                       const QStringList& args) {
     process_.setProcessEnvironment(environment());
     process_.setWorkingDirectory(workingFolder);
     process_.start(program, args);
@@ -246,7 +244,7 @@ void ProgramRun::start(const QString& program, const QString& workingFolder, con
 }
 
 void ProgramRun::startReadOnly(const QString& program, const QString& workingFolder,
-                        const QString& readOnlyFolder) {
+                               const QString& readOnlyFolder) {
     process_.setProcessEnvironment(environment());
     process_.start(QStringLiteral("unshare"),
                    {QStringLiteral("--mount"), QStringLiteral("--propagation"),
@@ -281,14 +279,13 @@ QByteArray Screen::xdotool(const QStringList& args) const {
 QList<quint32> Screen::windowsNamed(const QString& text) const {
     QList<quint32> found;
     const QList<QByteArray> ids =
-        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                 QStringLiteral(".")})
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--name"), QStringLiteral(".")})
             .split('\n');
     for (const QByteArray& id : ids) {
         bool ok = false;
         const quint32 window = id.trimmed().toUInt(&ok);
-        if (ok && title(window).contains(text))
-            found << window;
+        if (ok && title(window).contains(text)) found << window;
     }
     return found;
 }
@@ -316,8 +313,7 @@ QRect Screen::geometry(quint32 window) const {
     QMap<QByteArray, int> values;
     for (const QByteArray& line : out.split('\n')) {
         const qsizetype eq = line.indexOf('=');
-        if (eq > 0)
-            values[line.left(eq)] = line.mid(eq + 1).toInt();
+        if (eq > 0) values[line.left(eq)] = line.mid(eq + 1).toInt();
     }
     return QRect(values.value("X"), values.value("Y"), values.value("WIDTH"),
                  values.value("HEIGHT"));
@@ -327,10 +323,8 @@ bool Screen::closeWindow(quint32 window, int timeoutMs) const {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeoutMs) {
-        if (!requestClose(window))
-            return false;
-        if (waitFor([&] { return !windowsNamed(QString()).contains(window); }, 3000))
-            return true;
+        if (!requestClose(window)) return false;
+        if (waitFor([&] { return !windowsNamed(QString()).contains(window); }, 3000)) return true;
     }
     return false;
 }

@@ -4,9 +4,9 @@
 // display of their own, with a local HTTP server and a stub of the desktop's opener.
 
 #include <QByteArray>
+#include <QProcess>
 #include <QRect>
 #include <QSize>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTcpServer>
@@ -52,7 +52,8 @@ public:
     QString program(const QString& relative) const;
     // VUNO's folder in `base`: the stand-in as vuno.exe, the settings file (UTF-8 with its
     // byte-order mark), Vuno.ini and NEW.vnx.
-    void vuno(const QString& base, const QString& settings, const QByteArray& vunoIni = "Hiragana") const;
+    void vuno(const QString& base, const QString& settings,
+              const QByteArray& vunoIni = "Hiragana") const;
     // A start page that reports its load to `beaconUrl` (empty: no report).
     void page(const QString& relative, const QString& beaconUrl, const QString& body = {}) const;
 

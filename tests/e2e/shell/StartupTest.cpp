@@ -1,8 +1,8 @@
 #include "Harness.h"
 
+#include "platform/posix/IconvCodec.h"
 #include <QDir>
 #include <QFileInfo>
-#include "platform/posix/IconvCodec.h"
 #include <gtest/gtest.h>
 
 using namespace zepa::e2e;
@@ -13,7 +13,8 @@ const int kStartTimeout = 60000;
 
 QString settings(const QString& extra = {}) {
     return QString::fromUtf8("せってい\r\n<TATE>600</TATE><YOKO>800</YOKO>\r\n"
-                             "<OPEN1>index.html</OPEN1><NAME>作品</NAME><LOAD>課題</LOAD>\r\n") + extra;
+                             "<OPEN1>index.html</OPEN1><NAME>作品</NAME><LOAD>課題</LOAD>\r\n") +
+           extra;
 }
 
 QStringList entries(const QString& folder) {

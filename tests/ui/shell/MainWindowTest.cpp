@@ -47,7 +47,8 @@ TEST_F(MainWindowTest, OuterSizeAndButtonPlaces) {
     // The browser's own border lies outside its panel.
     EXPECT_EQ(form.WebBrowser1->geometry(), QRect(-2, -2, w - 36, h - 20));
     EXPECT_EQ(form.button(Button::SpeedButton8).y(), h - 24 - 43) << "kept at the bottom edge";
-    EXPECT_EQ(form.button(Button::SpeedButton13).geometry(), form.button(Button::SpeedButton14).geometry());
+    EXPECT_EQ(form.button(Button::SpeedButton13).geometry(),
+              form.button(Button::SpeedButton14).geometry());
     // The three right-hand address-bar buttons keep their distance to the right edge.
     const int before = form.width() - form.button(Button::SpeedButton10).x();
     form.setOuterWidth(1000);
@@ -78,7 +79,8 @@ TEST_F(MainWindowTest, StartupFailuresShowAnErrorBoxNamingTheFileOrValue) {
         TForm1 form(state, test.platform());
         form.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !test.dialogs.errors.isEmpty(); }, 5000));
-        EXPECT_TRUE(test.dialogs.errors.first().contains(dir.win(QString::fromUtf8("P\\VUNO\\ZEPAの設定.txt"))));
+        EXPECT_TRUE(test.dialogs.errors.first().contains(
+            dir.win(QString::fromUtf8("P\\VUNO\\ZEPAの設定.txt"))));
         EXPECT_TRUE(form.isVisible()) << "the window stays";
         EXPECT_EQ(form.windowTitle(), "ZEPA");
     }

@@ -18,8 +18,7 @@ TEST(BrowserAddress, WindowsFormsBecomeHostFileUrls) {
         {"http://127.0.0.1:8080/a.html", "http://127.0.0.1:8080/a.html"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(toBrowserUrl(QString::fromUtf8(c.address), files),
-                  QUrl(QString::fromUtf8(c.url)))
+        EXPECT_EQ(toBrowserUrl(QString::fromUtf8(c.address), files), QUrl(QString::fromUtf8(c.url)))
             << c.address;
 }
 

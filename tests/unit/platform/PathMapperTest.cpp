@@ -1,5 +1,5 @@
-#include "fakes/TempDir.h"
 #include "platform/PathMapper.h"
+#include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ TEST(PathMapper, MapsDrivesOntoTheHost) {
         {"\\\\?\\Z:\\x", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(mapper.toHost(QString::fromUtf8(c.windows)), QString::fromUtf8(c.host)) << c.windows;
+        EXPECT_EQ(mapper.toHost(QString::fromUtf8(c.windows)), QString::fromUtf8(c.host))
+            << c.windows;
 }
 
 TEST(PathMapper, IgnoresMalformedDriveSettings) {
@@ -38,7 +39,8 @@ TEST(PathMapper, FindsNamesWhoseCaseDiffers) {
     TempDir dir;
     dir.write("Material/VUNO/Vuno.ini", "Kanji");
     const PathMapper mapper;
-    EXPECT_EQ(mapper.toHost(dir.win("material\\vuno\\VUNO.INI")), dir.host("Material/VUNO/Vuno.ini"));
+    EXPECT_EQ(mapper.toHost(dir.win("material\\vuno\\VUNO.INI")),
+              dir.host("Material/VUNO/Vuno.ini"));
     // The part that does not exist yet keeps the case it was given.
     EXPECT_EQ(mapper.toHost(dir.win("MATERIAL\\New\\File.txt")), dir.host("Material/New/File.txt"));
 }

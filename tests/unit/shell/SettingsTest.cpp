@@ -1,5 +1,5 @@
-#include "shell/Errors.h"
 #include "shell/Settings.h"
+#include "shell/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +14,11 @@ TEST(Settings, TagValues) {
     } cases[] = {
         {"x<TATE>600</TATE>y", "<TATE>", "</TATE>", "600"},
         {"<NAME> 作品 \r\n</NAME>", "<NAME>", "</NAME>", " 作品 \r\n"}, // taken exactly
-        {"<LOAD>a</LOAD><LOAD>b</LOAD>", "<LOAD>", "</LOAD>", "a"},   // the first pair counts
+        {"<LOAD>a</LOAD><LOAD>b</LOAD>", "<LOAD>", "</LOAD>", "a"},     // the first pair counts
         {"<LOAD></LOAD>", "<LOAD>", "</LOAD>", ""},
         {"nothing here", "<HOME>", "</HOME>", ""},
-        {"<SAVE>D:\\x", "<SAVE>", "</SAVE>", ""},                      // no closing tag
-        {"</PEN>0<PEN>", "<PEN>", "</PEN>", ""},                        // opening after closing
+        {"<SAVE>D:\\x", "<SAVE>", "</SAVE>", ""}, // no closing tag
+        {"</PEN>0<PEN>", "<PEN>", "</PEN>", ""},  // opening after closing
         // Only the opening tag missing: from the character at the tag's length up to the
         // closing tag (1-based), so a stray value still reaches the program.
         {"abcdefgh</CLIP>", "<CLIP>", "</CLIP>", "fgh"},
@@ -48,6 +48,7 @@ TEST(Settings, WholeNumbers) {
 
 TEST(Settings, HomeAddressEndsInAPage) {
     EXPECT_EQ(homeAddress(""), "index.html");
-    EXPECT_EQ(homeAddress("http://127.0.0.1/教材/"), QString::fromUtf8("http://127.0.0.1/教材/index.html"));
+    EXPECT_EQ(homeAddress("http://127.0.0.1/教材/"),
+              QString::fromUtf8("http://127.0.0.1/教材/index.html"));
     EXPECT_EQ(homeAddress("top.html"), "top.html");
 }

@@ -1,7 +1,7 @@
+#include "shell/StartupSequence.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
 #include "shell/Errors.h"
-#include "shell/StartupSequence.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +27,8 @@ protected:
     // The material and VUNO's folder in `base` (relative to the temp folder).
     void material(const QString& base, const QString& settings = kSettings) {
         dir.write(base + "/VUNO/vuno.exe", "stand-in");
-        dir.write(base + QString::fromUtf8("/VUNO/ZEPAの設定.txt"), settings.toUtf8().prepend("\xEF\xBB\xBF"));
+        dir.write(base + QString::fromUtf8("/VUNO/ZEPAの設定.txt"),
+                  settings.toUtf8().prepend("\xEF\xBB\xBF"));
         dir.write(base + "/VUNO/Vuno.ini", "Hiragana");
         dir.write(base + "/index.html", "<html></html>");
     }
@@ -67,7 +68,8 @@ TEST_F(StartupTest, FlatLayoutOpensTheStartPage) {
     EXPECT_EQ(window.width, 900);
     EXPECT_EQ(window.caption, state.ZEPAHOZON);
     EXPECT_EQ(window.captureFolder, state.ZEPAHOZON);
-    EXPECT_EQ(window.hints[Button::SpeedButton7], QString::fromUtf8("左：作品フォルダ／右：今のフォルダ"));
+    EXPECT_EQ(window.hints[Button::SpeedButton7],
+              QString::fromUtf8("左：作品フォルダ／右：今のフォルダ"));
     EXPECT_EQ(window.shapeBuilds, QStringList{state.VUNOEDIR});
     EXPECT_EQ(state.CSVDATA, QString::fromUtf8("開始時刻=,2026/12/15,9:05:07\r"));
     // The read-only test leaves an empty folder named after the program in the current folder.
@@ -118,8 +120,10 @@ TEST_F(StartupTest, ReadOnlyTest) {
     EXPECT_TRUE(window.shapeBuilds.isEmpty()) << "no shape libraries built";
     EXPECT_FALSE(window.enabled.at(Button::SpeedButton13));
     EXPECT_FALSE(window.enabled.at(Button::SpeedButton14));
-    EXPECT_EQ(window.hints[Button::SpeedButton13], QString::fromUtf8("VUNO→漢字メニュー(DVD以外で可能)"));
-    EXPECT_EQ(window.hints[Button::SpeedButton14], QString::fromUtf8("VUNO→ひらがなメニュー(DVD以外で可能)"));
+    EXPECT_EQ(window.hints[Button::SpeedButton13],
+              QString::fromUtf8("VUNO→漢字メニュー(DVD以外で可能)"));
+    EXPECT_EQ(window.hints[Button::SpeedButton14],
+              QString::fromUtf8("VUNO→ひらがなメニュー(DVD以外で可能)"));
     EXPECT_EQ(state.ZEPAHOZONDIR, test.desktop.desktop + "\\") << "an empty SAVE means the desktop";
 }
 
@@ -188,7 +192,8 @@ TEST_F(StartupTest, ButtonVisibilityFromTheSettings) {
         {"", "Hiragana", true, true, true},
         {"<PEN>0</PEN>", "Hiragana", false, true, true},
         {"<PEN>1</PEN><CLIP>0</CLIP>", "[Menu]\r\nKanjiScript=1", true, false, false},
-        {"<CLIP>00</CLIP>", "kanji", true, true, true}, // only an exact "0" hides, only "Kanji" counts
+        {"<CLIP>00</CLIP>", "kanji", true, true,
+         true}, // only an exact "0" hides, only "Kanji" counts
     };
     for (const Case& c : cases) {
         state = MainState();
@@ -212,7 +217,8 @@ TEST_F(StartupTest, StoredClipOpensFirstUnlessClipIsOff) {
     EXPECT_EQ(state.CLIPURL, "http://127.0.0.1:1/clipped.html");
     EXPECT_TRUE(window.visible[Button::SpeedButton10]);
     EXPECT_EQ(window.hints[Button::SpeedButton10], QString::fromUtf8("クリップしたページを表示"));
-    EXPECT_EQ(window.hints[Button::SpeedButton9], QString::fromUtf8("左：URLをクリップ／右：クリップをクリア"));
+    EXPECT_EQ(window.hints[Button::SpeedButton9],
+              QString::fromUtf8("左：URLをクリップ／右：クリップをクリア"));
 
     state = MainState();
     window = RecordingWindow();
@@ -322,7 +328,8 @@ TEST_F(StartupTest, StarterWorksAreCopiedOnceAndNeverReplaced) {
     dir.write(QString::fromUtf8("P/VUNO/課題3.vnx"), "starter");
     dir.write(QString::fromUtf8("P/VUNO/課題100.vnx"), "last");
     dir.write(QString::fromUtf8("P/VUNO/課題101.vnx"), "beyond");
-    QFile::setPermissions(dir.host(QString::fromUtf8("P/VUNO/課題3.vnx")), QFile::ReadOwner | QFile::ReadOther);
+    QFile::setPermissions(dir.host(QString::fromUtf8("P/VUNO/課題3.vnx")),
+                          QFile::ReadOwner | QFile::ReadOther);
     run();
     const QString copied = dir.host(QString::fromUtf8("P/作品/課題3.vnx"));
     EXPECT_EQ(dir.read(QString::fromUtf8("P/作品/課題3.vnx")), "starter");
@@ -351,15 +358,18 @@ TEST_F(StartupTest, StartAddress) {
         QString address;
     } cases[] = {
         {"", "index.html"},
-        {"<HOME>http://127.0.0.1/教材/</HOME>", QString::fromUtf8("http://127.0.0.1/教材/index.html")},
-        {"<HOME>.\\教材\\top.html</HOME>", "file://" + dir.win("P\\") + QString::fromUtf8("教材\\top.html")},
+        {"<HOME>http://127.0.0.1/教材/</HOME>",
+         QString::fromUtf8("http://127.0.0.1/教材/index.html")},
+        {"<HOME>.\\教材\\top.html</HOME>",
+         "file://" + dir.win("P\\") + QString::fromUtf8("教材\\top.html")},
         {"<OPEN1></OPEN1><OPEN2>missing.html</OPEN2><OPEN3>sub\\page.html</OPEN3>",
          "file://" + dir.win("P\\sub\\page.html")},
     };
     for (const Case& c : cases) {
         state = MainState();
         window = RecordingWindow();
-        material("P", QString::fromUtf8("<TATE>1</TATE><YOKO>1</YOKO>") + QString::fromUtf8(c.settings));
+        material("P",
+                 QString::fromUtf8("<TATE>1</TATE><YOKO>1</YOKO>") + QString::fromUtf8(c.settings));
         QFile::remove(dir.host("P/index.html"));
         dir.write("P/sub/page.html", "x");
         dir.write("P/zepa", "x");

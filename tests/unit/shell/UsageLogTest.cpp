@@ -1,6 +1,6 @@
+#include "shell/UsageLog.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
-#include "shell/UsageLog.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ protected:
         state.DL = true;
         state.programFile = QString::fromUtf8("Z:\\srv\\_教材.exe");
         state.VUNOEDIR = QString::fromUtf8("Z:\\srv\\教材\\VUNO");
-        state.ZEPAHOZON = dir.win("作品\\") ;
+        state.ZEPAHOZON = dir.win("作品\\");
         dir.mkdir("作品");
         state.CSVDATA = usageLogStartLine("2026/12/15 8:30:00");
         test.desktop.now = "2026/12/15 10:45:59";
@@ -42,7 +42,11 @@ TEST_F(UsageLogTest, NoLogWhenItMustNotBeWritten) {
     } cases[] = {
         {"normal mode", [](MainState& s) { s.DL = false; }},
         {"read-only medium", [](MainState& s) { s.DVD = true; }},
-        {"save folder never composed", [](MainState& s) { s.ZEPAHOZON.clear(); s.CSVDATA.clear(); }},
+        {"save folder never composed",
+         [](MainState& s) {
+             s.ZEPAHOZON.clear();
+             s.CSVDATA.clear();
+         }},
     };
     for (const Case& c : cases) {
         MainState changed = state;
@@ -68,5 +72,6 @@ TEST_F(UsageLogTest, FieldsAreCutFromTheDateAndTimeText) {
     EXPECT_EQ(dateField("2026/01/02 23:59:58"), "2026/01/02");
     EXPECT_EQ(timeField("2026/01/02 23:59:58"), "23:59:58");
     EXPECT_EQ(timeField("2026/01/02 9:05:07"), "9:05:07");
-    EXPECT_EQ(usageLogStartLine("2026/01/02 9:05:07"), QString::fromUtf8("開始時刻=,2026/01/02,9:05:07\r"));
+    EXPECT_EQ(usageLogStartLine("2026/01/02 9:05:07"),
+              QString::fromUtf8("開始時刻=,2026/01/02,9:05:07\r"));
 }
