@@ -1,0 +1,142 @@
+#include "Harness.h"
+
+#include "platform/posix/IconvCodec.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace zepa::e2e;
+
+namespace {
+
+const int kStartTimeout = 60000;
+const QString kChooserTitle = QStringLiteral("名前フォルダの設定");
+
+QByteArray utf8WithMark(const QString& text) {
+    return "\xEF\xBB\xBF" + text.toUtf8();
+}
+
+// Centres of the chooser's buttons, from its client area's top-left corner.
+QPoint gradeButton(int tag) {
+    const int tops[] = {24, 89, 155, 221, 286, 352, 418};
+    return {442 + 100, tops[tag - 1] + 30};
+}
+QPoint classButton(int tag) {
+    return {411 + 120, 13 + 61 * (tag - 1) + 27};
+}
+QPoint nameButton(int slot) {
+    const int lefts[] = {16, 198, 380, 562, 744, 927};
+    return {lefts[(slot - 1) / 7] + 85, 7 + 71 * ((slot - 1) % 7) + 32};
+}
+// OK on a confirm bar and the right-hand button of any bar, on a chooser `height` high.
+QPoint okButton(int height) {
+    return {621 + 76, height - 74 + 8 + 29};
+}
+QPoint rightBarButton(int height) {
+    return {821 + 76, height - 74 + 8 + 29};
+}
+
+// The program's windows that are mapped, titled or not; the wait notice has no title.
+QList<quint32> visibleWindowsOf(const Xvfb& display, qint64 pid) {
+    QProcess xdotool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display.display());
+    xdotool.setProcessEnvironment(env);
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--pid"), QString::number(pid)});
+    xdotool.waitForFinished(10000);
+    QList<quint32> windows;
+    for (const QByteArray& line : xdotool.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty()) windows << line.trimmed().toUInt();
+    return windows;
+}
+
+class ChooserE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+        layout.vuno("P", QStringLiteral("<TATE>720</TATE><YOKO>1024</YOKO>\r\n"
+                                        "<OPEN1>index.html</OPEN1><NAME>作品</NAME>\r\n"));
+        layout.page("P/index.html", server.url(QStringLiteral("/beacon/first-page")));
+        layout.write(QStringLiteral("P/VUNO/学年名.txt"),
+                     utf8WithMark(QStringLiteral("<学年名>\r\n１年\r\n２年\r\n")));
+        // The chooser only opens when grade file 1 is there.
+        layout.write(QStringLiteral("P/VUNO/学年1.txt"),
+                     utf8WithMark(QStringLiteral("<学級名>\r\n<1>\r\nかい\r\n")));
+        // Schools keep their lists in whatever their editor saves: here the ANSI code page.
+        layout.write(
+            QStringLiteral("P/VUNO/学年2.txt"),
+            zepa::IconvCodec("CP932").encode(QStringLiteral("<学級名>\r\n１組\r\n２組\r\n"
+                                                            "<1 １組>\r\nあおい\r\nいつき\r\n"
+                                                            "<2 ２組>\r\nうみ\r\n")));
+    }
+
+    // Starts the classroom program and waits for the chooser; its client area on the screen.
+    QRect startChooser() {
+        run.start(layout.program("P/_zepa"), layout.host("P"));
+        chooser = screen.waitForWindow(kChooserTitle, kStartTimeout);
+        if (chooser == 0) return {};
+        return screen.geometry(chooser);
+    }
+    void click(const QRect& chooserArea, const QPoint& at) const {
+        screen.click(chooserArea.left() + at.x(), chooserArea.top() + at.y());
+    }
+
+    Xvfb display;
+    Layout layout;
+    HttpServer server;
+    Screen screen{display};
+    ProgramRun run{display, layout};
+    quint32 chooser = 0;
+};
+
+TEST_F(ChooserE2E, PupilsChoiceAddsGradeClassAndNameToTheSaveFolder) {
+    const QRect area = startChooser();
+    ASSERT_FALSE(area.isEmpty()) << run.output().toStdString();
+    EXPECT_EQ(area.size(), QSize(1024, 720)) << "the chooser covers the main window";
+
+    click(area, gradeButton(2));
+    click(area, okButton(area.height()));
+    click(area, classButton(1));
+    click(area, okButton(area.height()));
+    click(area, nameButton(2));
+    click(area, okButton(area.height()));
+
+    const QString saveFolder = layout.win(QStringLiteral("P/作品/２年/１組/いつき/"));
+    const quint32 main = screen.waitForWindow(saveFolder, kStartTimeout);
+    ASSERT_NE(main, 0u) << run.output().toStdString();
+    EXPECT_TRUE(QFileInfo(layout.host(QStringLiteral("P/作品/２年/１組/いつき"))).isDir());
+    EXPECT_TRUE(screen.windowsNamed(kChooserTitle).isEmpty());
+    ASSERT_TRUE(waitFor([&] { return server.requested("/beacon/first-page"); }, kStartTimeout))
+        << "the start page did not load";
+
+    ASSERT_TRUE(screen.closeWindow(main));
+    ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_TRUE(layout.exists(QStringLiteral("P/作品/２年/１組/いつき/ZEPADATE.csv")));
+}
+
+TEST_F(ChooserE2E, QuitEndsTheProgramAfterTheNotice) {
+    const QRect area = startChooser();
+    ASSERT_FALSE(area.isEmpty()) << run.output().toStdString();
+
+    click(area, rightBarButton(area.height()));
+    // The wait notice is the one window 84 pixels high.
+    const qint64 pid = run.pid();
+    bool noticeSeen = false;
+    const bool ended = waitFor(
+        [&] {
+            for (quint32 window : visibleWindowsOf(display, pid))
+                noticeSeen = noticeSeen || screen.geometry(window).height() == 84;
+            return !run.running();
+        },
+        20000);
+    ASSERT_TRUE(ended) << "the program kept running";
+    EXPECT_TRUE(noticeSeen) << "no notice before the end";
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_FALSE(layout.exists(QStringLiteral("P/作品"))) << "no save folder without a name";
+}
+
+} // namespace
