@@ -152,8 +152,29 @@ QImage resizeBilinear(const QImage& sourcePicture, int width, int height, SimdLe
     const bool readInPlace = sourcePicture.format() == QImage::Format_RGB32 &&
                              QSysInfo::ByteOrder == QSysInfo::LittleEndian;
     const QImage source = readInPlace ? sourcePicture : toBitmap24(sourcePicture);
-    const int bytesPerPixel = readInPlace ? 4 : 3;
-    const int sourceWidth = source.width(), sourceHeight = source.height();
+    SourceRows rows;
+    rows.width = source.width();
+    rows.height = source.height();
+    rows.bytesPerPixel = readInPlace ? 4 : 3;
+    rows.end = source.constBits() + source.sizeInBytes();
+    rows.rows.resize(rows.height);
+    for (int y = 0; y < rows.height; ++y)
+        rows.rows[y] = source.constBits() + y * source.bytesPerLine();
+    return resizeBilinear(rows, width, height, level);
+}
+
+std::vector<int> rowsSampled(int sourceHeight, int height) {
+    const Axis rows = sampleAxis(height, sourceHeight);
+    std::vector<int> needed(rows.near);
+    needed.insert(needed.end(), rows.far.begin(), rows.far.end());
+    std::sort(needed.begin(), needed.end());
+    needed.erase(std::unique(needed.begin(), needed.end()), needed.end());
+    return needed;
+}
+
+QImage resizeBilinear(const SourceRows& source, int width, int height, SimdLevel level) {
+    const int bytesPerPixel = source.bytesPerPixel;
+    const int sourceWidth = source.width, sourceHeight = source.height;
 
     const Axis columns = sampleAxis(width, sourceWidth);
     const Axis rows = sampleAxis(height, sourceHeight);
@@ -172,11 +193,11 @@ QImage resizeBilinear(const QImage& sourcePicture, int width, int height, SimdLe
     std::vector<std::int32_t> nearOffset(adjacent);
     for (int ix = 0; ix < adjacent; ++ix)
         nearOffset[ix] = columns.near[ix] * bytesPerPixel;
-    const std::uint8_t* pictureEnd = source.constBits() + source.sizeInBytes();
+    const std::uint8_t* pictureEnd = source.end;
     const std::int32_t furthest = adjacent > 0 ? nearOffset[adjacent - 1] + 8 : 0;
 
     auto fill = [&](int y, double* out) {
-        const std::uint8_t* row = source.constScanLine(y);
+        const std::uint8_t* row = source.rows[y];
         if (chunks.count > 0) {
             avx2::resizeRowHorizontal(row, chunks, plan.weight0.data(), plan.weight1.data(), out);
         } else if (avx2 && row + furthest <= pictureEnd) {

@@ -2,6 +2,7 @@
 
 #include "capture/Bitmap24.h"
 #include "capture/BitmapTransforms.h"
+#include "launcher/JpegThumbnailer.h"
 #include "shell/Errors.h"
 
 #include <QBuffer>
@@ -105,11 +106,16 @@ std::vector<QImage> ShapeLibrary::makeThumbnails(const QStringList& hostPaths) {
     std::vector<QImage> thumbnails(hostPaths.size());
     std::atomic<qsizetype> next{0};
     auto work = [&] {
-        // A photograph decodes into tens of megabytes: one buffer per thread, reused.
-        QImage decoded;
+        JpegThumbnailer jpeg;
+        QImage decoded; // reused: a large picture decodes into tens of megabytes
         for (qsizetype i = next++; i < hostPaths.size(); i = next++) {
             if (hostPaths[i].isEmpty()) continue;
-            QImageReader reader(hostPaths[i], formatOf(hostPaths[i]));
+            const QByteArray format = formatOf(hostPaths[i]);
+            if (format == "jpeg" &&
+                jpeg.thumbnail(hostPaths[i], ThumbWidth, ThumbHeight, thumbnails[i]) !=
+                    JpegThumbnailer::Outcome::Unsupported)
+                continue;
+            QImageReader reader(hostPaths[i], format);
             reader.setDecideFormatFromContent(false);
             try {
                 if (reader.read(&decoded) && !decoded.isNull())

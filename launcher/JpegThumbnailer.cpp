@@ -1,0 +1,99 @@
+#include "launcher/JpegThumbnailer.h"
+
+#include <QFile>
+#include <csetjmp>
+#include <cstdio>
+#include <jpeglib.h>
+#include <memory>
+
+namespace zepa {
+namespace {
+
+// libjpeg reports a fatal error by calling back and never returning: jump back out of it.
+struct ErrorManager {
+    jpeg_error_mgr base;
+    std::jmp_buf jump;
+};
+
+[[noreturn]] void leaveDecoder(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+}
+
+void ignoreMessage(j_common_ptr) {}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+} // namespace
+
+JpegThumbnailer::Outcome JpegThumbnailer::thumbnail(const QString& hostPath, int width, int height,
+                                                    QImage& thumbnail) {
+    const std::unique_ptr<std::FILE, FileCloser> file(
+        std::fopen(QFile::encodeName(hostPath).constData(), "rb"));
+    if (!file) return Outcome::Unreadable;
+    const Outcome outcome = decode(file.get(), width, height);
+    if (outcome == Outcome::Done)
+        thumbnail = kernels::resizeBilinear(source_, width, height, kernels::bestSimdLevel());
+    return outcome;
+}
+
+void JpegThumbnailer::prepare(int sourceWidth, int sourceHeight, int height) {
+    const std::size_t stride = std::size_t(sourceWidth) * 3;
+    sampled_ = kernels::rowsSampled(sourceHeight, height);
+    nextSampled_ = 0;
+    // The resize may read eight bytes from the start of a pixel: room for that past the end.
+    kept_.resize(sampled_.size() * stride + 8);
+    dropped_.resize(stride);
+    source_.width = sourceWidth;
+    source_.height = sourceHeight;
+    source_.bytesPerPixel = 3;
+    source_.rows.assign(sourceHeight, nullptr);
+    for (std::size_t i = 0; i < sampled_.size(); ++i)
+        source_.rows[sampled_[i]] = kept_.data() + i * stride;
+    source_.end = kept_.data() + kept_.size();
+}
+
+std::uint8_t* JpegThumbnailer::rowFor(int y) {
+    if (nextSampled_ < sampled_.size() && sampled_[nextSampled_] == y)
+        return kept_.data() + nextSampled_++ * std::size_t(source_.width) * 3;
+    return dropped_.data();
+}
+
+// Only plain data lives in this frame, so that the jump out of the decoder skips nothing that
+// would need destroying.
+JpegThumbnailer::Outcome JpegThumbnailer::decode(std::FILE* file, int width, int height) {
+    jpeg_decompress_struct info;
+    ErrorManager errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = leaveDecoder;
+    errors.base.output_message = ignoreMessage;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return Outcome::Unreadable;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    if (info.num_components != 1 && info.num_components != 3) {
+        jpeg_destroy_decompress(&info);
+        return Outcome::Unsupported;
+    }
+    // Blue, green, red: the rows come out as 24-bit bitmap rows, grey ones too.
+    info.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&info);
+    if (width < 1 || height < 1 || info.output_width < 1 || info.output_height < 1) {
+        jpeg_destroy_decompress(&info);
+        return Outcome::Unreadable;
+    }
+    prepare(int(info.output_width), int(info.output_height), height);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = rowFor(int(info.output_scanline));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return Outcome::Done;
+}
+
+} // namespace zepa

@@ -1,0 +1,94 @@
+#include "launcher/JpegThumbnailer.h"
+#include "capture/BitmapTransforms.h"
+#include "fakes/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
+
+namespace zepa {
+namespace {
+
+using testing::TempDir;
+
+// A picture with gradients, edges and noise, so that every decoding step shows.
+QImage busyPicture(QSize size, quint32 seed) {
+    QImage picture(size, QImage::Format_RGB32);
+    QRandomGenerator random(seed);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y,
+                             qRgb((x * 7 + int(random.bounded(40))) & 255, (y * 5) & 255,
+                                  ((x ^ y) * 3 + int(random.bounded(20))) & 255));
+    return picture;
+}
+
+// What the general image reader and the bilinear resize make of the same file.
+QImage readerThumbnail(const QString& path, int width, int height) {
+    QImageReader reader(path, "jpeg");
+    const QImage decoded = reader.read();
+    return decoded.isNull() ? QImage() : BitmapResize_Bilinear(decoded, width, height);
+}
+
+TEST(JpegThumbnailer, GivesExactlyTheThumbnailOfTheFullDecode) {
+    const struct {
+        QSize size;
+        int quality;
+        bool grey, progressive;
+        QSize thumbnail;
+    } cases[] = {
+        {{641, 479}, 90, false, false, {50, 36}}, {{640, 480}, 100, false, false, {50, 36}},
+        {{37, 23}, 75, false, false, {50, 36}},   {{1, 1}, 90, false, false, {50, 36}},
+        {{2000, 31}, 80, false, true, {50, 36}},  {{300, 200}, 90, true, false, {50, 36}},
+        {{300, 200}, 90, false, false, {900, 7}}, {{50, 36}, 95, false, false, {50, 36}},
+    };
+    TempDir dir;
+    JpegThumbnailer thumbnailer; // one for all, as the builder reuses it
+    quint32 seed = 1;
+    for (const auto& c : cases) {
+        const QString path = dir.host(QStringLiteral("p%1.jpg").arg(seed));
+        QImage picture = busyPicture(c.size, ++seed);
+        if (c.grey) picture = picture.convertToFormat(QImage::Format_Grayscale8);
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(c.quality);
+        writer.setProgressiveScanWrite(c.progressive);
+        ASSERT_TRUE(writer.write(picture));
+
+        QImage thumbnail;
+        ASSERT_EQ(thumbnailer.thumbnail(path, c.thumbnail.width(), c.thumbnail.height(), thumbnail),
+                  JpegThumbnailer::Outcome::Done);
+        EXPECT_EQ(thumbnail, readerThumbnail(path, c.thumbnail.width(), c.thumbnail.height()))
+            << c.size.width() << "x" << c.size.height() << " quality " << c.quality;
+    }
+}
+
+TEST(JpegThumbnailer, TruncatedFileGivesWhatTheReaderGives) {
+    TempDir dir;
+    ASSERT_TRUE(busyPicture({400, 300}, 5).save(dir.host(QStringLiteral("whole.jpg")), "JPEG"));
+    dir.write(QStringLiteral("cut.jpg"), dir.read(QStringLiteral("whole.jpg")).left(9000));
+    QImage thumbnail;
+    JpegThumbnailer thumbnailer;
+    ASSERT_EQ(thumbnailer.thumbnail(dir.host(QStringLiteral("cut.jpg")), 50, 36, thumbnail),
+              JpegThumbnailer::Outcome::Done);
+    EXPECT_EQ(thumbnail, readerThumbnail(dir.host(QStringLiteral("cut.jpg")), 50, 36));
+}
+
+TEST(JpegThumbnailer, FileThatIsNoJpegIsUnreadableAndLeavesTheThumbnailAlone) {
+    TempDir dir;
+    dir.write(QStringLiteral("text.jpg"), "this is no JPEG at all");
+    ASSERT_TRUE(busyPicture({20, 20}, 6).save(dir.host(QStringLiteral("real.bmp")), "BMP"));
+    JpegThumbnailer thumbnailer;
+    for (const QString& name :
+         {QStringLiteral("text.jpg"), QStringLiteral("real.bmp"), QStringLiteral("missing.jpg")}) {
+        QImage thumbnail;
+        EXPECT_EQ(thumbnailer.thumbnail(dir.host(name), 50, 36, thumbnail),
+                  JpegThumbnailer::Outcome::Unreadable)
+            << name.toStdString();
+        EXPECT_TRUE(thumbnail.isNull());
+    }
+}
+
+} // namespace
+} // namespace zepa
