@@ -17,6 +17,8 @@
 #include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -181,40 +183,56 @@ PhotoLibrary& photoLibrary() {
     return library;
 }
 
-void ZepaShapeLibrary(benchmark::State& state) {
-    PhotoLibrary& library = photoLibrary();
-    PosixFiles files{PathMapper()};
-    IconvCodec ansi("CP932");
-    TextFiles text(files, ansi);
-    for (auto _ : state) {
-        QFile::remove(library.folder + QStringLiteral("/thumb.bmp"));
-        ShapeLibrary(files, text).VNSHAPE(library.vunoFolder);
-    }
-    if (QImage(library.folder + QStringLiteral("/thumb.bmp")).height() != 70 * 21)
-        state.SkipWithError("the sheet was not built");
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-void MagickMontage(benchmark::State& state) {
+// The builder and montage take turns on the same sixty files, so that whatever else the
+// machine does meanwhile weighs on both alike; each pair gives one ratio.
+void LibraryAgainstMontage(benchmark::State& state) {
     const QString montage = QStandardPaths::findExecutable(QStringLiteral("montage"));
     if (montage.isEmpty()) {
         state.SkipWithError("ImageMagick's montage is not installed");
         return;
     }
     PhotoLibrary& library = photoLibrary();
+    PosixFiles files{PathMapper()};
+    IconvCodec ansi("CP932");
+    TextFiles text(files, ansi);
     const QStringList arguments =
         QStringList{QStringLiteral("-define"), QStringLiteral("jpeg:size=100x72")} +
         library.photos +
         QStringList{QStringLiteral("-tile"), QStringLiteral("3x"), QStringLiteral("-geometry"),
                     QStringLiteral("50x36!+10+17"),
                     library.root.path() + QStringLiteral("/montage.bmp")};
+    using Clock = std::chrono::steady_clock;
+    std::vector<double> ours, theirs, ratios;
     for (auto _ : state) {
+        QFile::remove(library.folder + QStringLiteral("/thumb.bmp"));
+        const auto start = Clock::now();
+        ShapeLibrary(files, text).VNSHAPE(library.vunoFolder);
+        const auto built = Clock::now();
         QProcess process;
         process.start(montage, arguments);
         if (!process.waitForFinished(-1) || process.exitCode() != 0) {
             state.SkipWithError("montage failed");
             return;
         }
+        const auto montaged = Clock::now();
+        ours.push_back(std::chrono::duration<double>(built - start).count());
+        theirs.push_back(std::chrono::duration<double>(montaged - built).count());
+        ratios.push_back(ours.back() / theirs.back());
+        state.SetIterationTime(ours.back());
     }
+    if (QImage(library.folder + QStringLiteral("/thumb.bmp")).height() != 70 * 21) {
+        state.SkipWithError("the sheet was not built");
+        return;
+    }
+    state.counters["zepa_ms"] = median(ours) * 1e3;
+    state.counters["montage_ms"] = median(theirs) * 1e3;
+    state.counters["ratio"] = median(ratios);
 }
 
 // Collects every run's time per iteration, for the comparisons printed at the end.
@@ -223,11 +241,14 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
-            if (!run.error_occurred)
+            if (!run.error_occurred) {
                 seconds[run.benchmark_name()] =
                     run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                for (const auto& [name, counter] : run.counters)
+                    counters[name] = counter.value;
+            }
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, double> seconds, counters;
 };
 
 void compare(const RecordingReporter& reporter, const char* what, const std::string& ours,
@@ -280,13 +301,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("jouge/opencv_flip", OpenCvFlip)
         ->Arg(0)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("library60/zepa", ZepaShapeLibrary)
-        ->Iterations(3)
-        ->UseRealTime()
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("library60/montage", MagickMontage)
-        ->Iterations(3)
-        ->UseRealTime()
+    benchmark::RegisterBenchmark("library60/zepa_then_montage", LibraryAgainstMontage)
+        ->Iterations(5)
+        ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 
     benchmark::Initialize(&argc, argv);
@@ -303,9 +320,16 @@ int main(int argc, char** argv) {
     compare(reporter, "SAYU 1920x1080 vs cv::flip", "sayu/zepa", "sayu/opencv_flip/1", 1.0, true);
     compare(reporter, "JOUGE 1920x1080 vs cv::flip", "jouge/zepa", "jouge/opencv_flip/0", 1.0,
             true);
-    compare(reporter, "library of 60 photographs 4000x3000 vs montage",
-            "library60/zepa/iterations:3/real_time", "library60/montage/iterations:3/real_time",
-            1.0);
+    if (reporter.counters.count("ratio")) {
+        const double ratio = reporter.counters.at("ratio");
+        std::printf("library of 60 photographs 4000x3000 vs montage: ZEPA %.1f ms, yardstick %.1f "
+                    "ms (medians of 5 turns each), ratio %.2f (median of the pairs; target <= "
+                    "1.00): %s\n",
+                    reporter.counters.at("zepa_ms"), reporter.counters.at("montage_ms"), ratio,
+                    ratio <= 1.0 ? "met" : "NOT MET");
+    } else {
+        std::printf("library of 60 photographs 4000x3000 vs montage: not measured\n");
+    }
     benchmark::Shutdown();
     return 0;
 }
