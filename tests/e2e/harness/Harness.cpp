@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRect>
 #include <QTcpSocket>
 #include <QThread>
@@ -35,32 +36,32 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
 // --- Xvfb -------------------------------------------------------------------------------
 
 Xvfb::Xvfb(const QString& screen) {
-    // Xvfb picks a free display itself and tells us its number.
-    process_.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                            QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    if (!process_.waitForStarted(10000)) return;
-    QByteArray line;
-    waitFor(
-        [&] {
-            process_.waitForReadyRead(50);
-            line += process_.readAllStandardOutput();
-            return line.contains('\n') || process_.state() == QProcess::NotRunning;
-        },
-        15000);
-    const QByteArray number = line.trimmed();
-    if (number.isEmpty()) return;
-    const QString display = QLatin1Char(':') + QString::fromLatin1(number);
-    // Only a display that takes connections is handed out.
-    const bool ready = waitFor(
-        [&] {
-            xcb_connection_t* connection = xcb_connect(display.toLatin1().constData(), nullptr);
-            const bool ok = !xcb_connection_has_error(connection);
-            xcb_disconnect(connection);
-            return ok;
-        },
-        10000);
-    if (ready) display_ = display;
+    // A display number of our own, away from the low numbers that other servers on this
+    // machine reuse at once: a server that is going away removes its socket by name, and
+    // would take a newcomer's socket of the same number with it.
+    const auto connects = [](const QString& display) {
+        xcb_connection_t* connection = xcb_connect(display.toLatin1().constData(), nullptr);
+        const bool ok = !xcb_connection_has_error(connection);
+        xcb_disconnect(connection);
+        return ok;
+    };
+    for (int attempt = 0; attempt < 20 && display_.isEmpty(); ++attempt) {
+        const int number = 200 + int(QRandomGenerator::global()->bounded(700));
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number))) continue;
+        const QString display = QStringLiteral(":%1").arg(number);
+        process_.start(QStringLiteral("Xvfb"),
+                       {display, QStringLiteral("-screen"), QStringLiteral("0"), screen,
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        if (!process_.waitForStarted(10000)) return;
+        const bool ready = waitFor(
+            [&] { return process_.state() == QProcess::NotRunning || connects(display); }, 15000);
+        if (ready && process_.state() != QProcess::NotRunning)
+            display_ = display;
+        else if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished(2000);
+        }
+    }
 }
 
 Xvfb::~Xvfb() {
