@@ -156,10 +156,12 @@ QImage resizeBilinear(const QImage& sourcePicture, int width, int height, SimdLe
     rows.width = source.width();
     rows.height = source.height();
     rows.bytesPerPixel = readInPlace ? 4 : 3;
-    rows.end = source.constBits() + source.sizeInBytes();
+    const std::uint8_t* first = source.constBits();
+    const qsizetype stride = source.bytesPerLine();
+    rows.end = first + source.sizeInBytes();
     rows.rows.resize(rows.height);
     for (int y = 0; y < rows.height; ++y)
-        rows.rows[y] = source.constBits() + y * source.bytesPerLine();
+        rows.rows[y] = first + y * stride;
     return resizeBilinear(rows, width, height, level);
 }
 
