@@ -260,9 +260,13 @@ void compare(const RecordingReporter& reporter, const char* what, const std::str
     }
     const double ratio = a->second / b->second;
     const bool met = strictlyFaster ? ratio < target : ratio <= target;
-    std::printf("%s: ZEPA %.3f ms, yardstick %.3f ms, ratio %.2f (target %s %.2f): %s\n", what,
-                a->second * 1e3, b->second * 1e3, ratio, strictlyFaster ? "<" : "<=", target,
-                met ? "met" : "NOT MET");
+    // Microseconds where milliseconds would hide the difference.
+    const bool small = b->second < 1e-3;
+    const double scale = small ? 1e6 : 1e3;
+    const char* unit = small ? "us" : "ms";
+    std::printf("%s: ZEPA %.3f %s, yardstick %.3f %s, ratio %.2f (target %s %.2f): %s\n", what,
+                a->second * scale, unit, b->second * scale, unit, ratio,
+                strictlyFaster ? "<" : "<=", target, met ? "met" : "NOT MET");
 }
 
 } // namespace
