@@ -28,9 +28,9 @@ PathMapper::PathMapper(const QMap<QChar, QString>& drives) : drives_(drives) {
     if (!drives_.contains('Z')) drives_.insert('Z', QStringLiteral("/"));
 }
 
-QMap<QChar, QString> PathMapper::parseDrives(const QString& spec) {
+QMap<QChar, QString> PathMapper::parseDrives(const QString& setting) {
     QMap<QChar, QString> drives;
-    for (const QString& item : spec.split(';', Qt::SkipEmptyParts)) {
+    for (const QString& item : setting.split(';', Qt::SkipEmptyParts)) {
         const int eq = item.indexOf('=');
         if (eq != 1 || !item.at(0).isLetter()) continue;
         QString root = item.mid(eq + 1).trimmed();

@@ -14,7 +14,7 @@ public:
     explicit PathMapper(const QMap<QChar, QString>& drives = {});
     // The drives from ZEPA_DRIVES, with Z: as the root unless it is mapped there.
     static PathMapper fromEnvironment();
-    static QMap<QChar, QString> parseDrives(const QString& spec);
+    static QMap<QChar, QString> parseDrives(const QString& setting);
 
     // The host path, or empty when the path names nothing on this host (an unmapped drive,
     // a network share). A relative path is taken from the process's current folder.

@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libgl-dev
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    libopencv-dev imagemagick
+    libjpeg-dev libopencv-dev imagemagick
     xvfb xauth xdotool x11-utils
     fonts-noto-cjk
 )
