@@ -38,7 +38,8 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
 Xvfb::Xvfb(const QString& screen) {
     // A display number of our own, away from the low numbers that other servers on this
     // machine reuse at once: a server that is going away removes its socket by name, and
-    // would take a newcomer's socket of the same number with it.
+    // would take a newcomer's socket of the same number with it. Without -noreset the server
+    // starts over when its last client leaves, and our own readiness probe is such a client.
     const auto connects = [](const QString& display) {
         xcb_connection_t* connection = xcb_connect(display.toLatin1().constData(), nullptr);
         const bool ok = !xcb_connection_has_error(connection);
@@ -51,7 +52,8 @@ Xvfb::Xvfb(const QString& screen) {
         const QString display = QStringLiteral(":%1").arg(number);
         process_.start(QStringLiteral("Xvfb"),
                        {display, QStringLiteral("-screen"), QStringLiteral("0"), screen,
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                        QStringLiteral("-noreset")});
         if (!process_.waitForStarted(10000)) return;
         const bool ready = waitFor(
             [&] { return process_.state() == QProcess::NotRunning || connects(display); }, 15000);
