@@ -3,6 +3,8 @@
 #include "shell/Settings.h"
 #include "shell/UsageLog.h"
 
+#include <QSet>
+
 namespace zepa {
 namespace {
 
@@ -154,8 +156,13 @@ void StartupSequence::composeSaveFolder() {
 void StartupSequence::copyStarterWorks() {
     MainState& s = state_;
     Files& files = platform_.files;
+    // One look at VUNO's folder instead of a hundred: only names found there are tried.
+    QSet<QString> present;
+    for (const QString& name : files.listFiles(s.VUNOEDIR, {QStringLiteral("*.vnx")}))
+        present.insert(name.toLower());
     for (int i = 1; i <= 100; ++i) {
         const QString name = LDVN_ + QString::number(i) + QStringLiteral(".vnx");
+        if (!name.startsWith('.') && !present.contains(name.toLower())) continue;
         const QString target = s.ZEPAHOZON + name;
         const QString source = withBackslash(s.VUNOEDIR) + name;
         if (files.fileExists(target) || !files.fileExists(source)) continue;

@@ -112,7 +112,12 @@ void TForm1::layoutPanels() {
     Panel2.setGeometry(w - 40, 24, 40, h - 24);
     Panel1.setGeometry(0, 24, w - 40, h - 24);
     // The browser stands 2 pixels beyond each edge of its panel to hide its own border.
-    WebBrowser1->setGeometry(-2, -2, Panel1.width() + 4, Panel1.height() + 4);
+    // Until the first navigation the browser takes no room: its first drawing sets up its
+    // whole renderer, which then runs beside the page's loading instead of before it.
+    if (browserPlaced_)
+        WebBrowser1->setGeometry(-2, -2, Panel1.width() + 4, Panel1.height() + 4);
+    else
+        WebBrowser1->setGeometry(-2, -2, 0, 0);
     // Address bar: the open-outside button and the address on the left, three buttons on
     // the right that keep their distance to the right edge.
     const int right = w - 3 * 23 - 4;
@@ -226,6 +231,10 @@ void TForm1::setCaptureSaveFolder(const QString& folder) {
 }
 
 void TForm1::navigate(const QString& address) {
+    if (!browserPlaced_) {
+        browserPlaced_ = true;
+        layoutPanels();
+    }
     WebBrowser1->load(toBrowserUrl(address, platform_.files));
 }
 

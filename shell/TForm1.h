@@ -90,6 +90,7 @@ private:
     TForm5* Form5 = nullptr;
     std::map<Button, QToolButton*> buttons_;
     bool shown_ = false;
+    bool browserPlaced_ = false;
     bool closing_ = false;
 };
 

@@ -44,7 +44,9 @@ TEST_F(MainWindowTest, OuterSizeAndButtonPlaces) {
     const int w = form.width(), h = form.height();
     EXPECT_EQ(form.Panel2.geometry(), QRect(w - 40, 24, 40, h - 24));
     EXPECT_EQ(form.Panel1.geometry(), QRect(0, 24, w - 40, h - 24));
-    // The browser's own border lies outside its panel.
+    // The browser takes its room with the first navigation, its own border outside its panel.
+    EXPECT_TRUE(form.WebBrowser1->size().isEmpty());
+    form.navigate(QStringLiteral("about:blank"));
     EXPECT_EQ(form.WebBrowser1->geometry(), QRect(-2, -2, w - 36, h - 20));
     EXPECT_EQ(form.button(Button::SpeedButton8).y(), h - 24 - 43) << "kept at the bottom edge";
     EXPECT_EQ(form.button(Button::SpeedButton13).geometry(),
