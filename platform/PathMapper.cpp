@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <optional>
 
 namespace zepa {
 namespace {
@@ -11,15 +12,15 @@ QString joinHost(const QString& base, const QString& name) {
     return base.endsWith('/') ? base + name : base + '/' + name;
 }
 
-// The entry of `folder` that is `name` apart from case; `name` itself when none is.
-QString matchCase(const QString& folder, const QString& name) {
-    if (QFileInfo::exists(joinHost(folder, name)) || QFileInfo(joinHost(folder, name)).isSymLink())
-        return name;
+// The entry of `folder` that is `name` apart from case; nothing when there is none.
+std::optional<QString> findEntry(const QString& folder, const QString& name) {
+    const QString exact = joinHost(folder, name);
+    if (QFileInfo::exists(exact) || QFileInfo(exact).isSymLink()) return name;
     const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden |
                                                        QDir::System | QDir::NoDotAndDotDot);
     for (const QString& entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0) return entry;
-    return name;
+    return std::nullopt;
 }
 
 } // namespace
@@ -85,9 +86,10 @@ QString PathMapper::toHost(const QString& windowsPath) const {
     QString host = root;
     bool onDisk = true;
     for (const QString& part : parts) {
-        const QString name = onDisk ? matchCase(host, part) : part;
-        host = joinHost(host, name);
-        onDisk = onDisk && QFileInfo::exists(host);
+        // Below the first missing component nothing can be found, so no folder is listed.
+        const std::optional<QString> found = onDisk ? findEntry(host, part) : std::nullopt;
+        onDisk = found.has_value();
+        host = joinHost(host, found.value_or(part));
     }
     // "a\b\" names a folder: a file b must not answer for it.
     if ((rest.endsWith('\\') || rest.isEmpty()) && !host.endsWith('/')) host += '/';

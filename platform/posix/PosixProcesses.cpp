@@ -1,11 +1,11 @@
 #include "platform/posix/PosixProcesses.h"
 
 #include "platform/PathMapper.h"
+#include "platform/posix/WindowsPrograms.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QThread>
 #include <csignal>
 #include <sys/types.h>
@@ -17,11 +17,9 @@ qint64 PosixProcesses::start(const QString& program, const QString& argument,
     const QString host = files_.hostPath(program);
     if (host.isEmpty() || !QFileInfo(host).isFile()) return 0;
     const QString workDir = folder.isEmpty() ? QString() : files_.hostPath(folder);
-    QFile file(host);
-    const bool windowsProgram = file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
     qint64 pid = 0;
-    if (windowsProgram) {
-        const QString wine = QStandardPaths::findExecutable("wine");
+    if (isWindowsProgram(host)) {
+        const QString wine = wineLauncher();
         if (wine.isEmpty() || !QProcess::startDetached(wine, {host, argument}, workDir, &pid))
             return 0;
         return pid;

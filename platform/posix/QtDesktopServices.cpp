@@ -1,6 +1,7 @@
 #include "platform/posix/QtDesktopServices.h"
 
 #include "platform/PathMapper.h"
+#include "platform/posix/WindowsPrograms.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -20,11 +21,6 @@
 namespace zepa {
 namespace {
 
-bool isWindowsProgram(const QString& host) {
-    QFile file(host);
-    return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
-}
-
 QStringList splitParameters(const QString& parameters) {
     return QProcess::splitCommand(parameters);
 }
@@ -39,7 +35,7 @@ bool QtShell::open(const QString& target, const QString& parameters, const QStri
         const QString workDir = folder.isEmpty() ? QString() : files_.hostPath(folder);
         if (info.isFile() && info.isExecutable()) {
             if (isWindowsProgram(host)) {
-                const QString wine = QStandardPaths::findExecutable("wine");
+                const QString wine = wineLauncher();
                 if (wine.isEmpty()) return false;
                 return QProcess::startDetached(
                     wine, QStringList{host} + splitParameters(parameters), workDir);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace zepa {
+
+// A Windows program (an "MZ" executable) runs through wine on this host.
+bool isWindowsProgram(const QString& hostPath);
+// The wine launcher, empty when it is not installed.
+QString wineLauncher();
+
+} // namespace zepa
