@@ -38,8 +38,6 @@ public:
     static QString fileName(const QString& path);
     static QString stem(const QString& programName);
 
-    const QString& clipSetting() const { return CLIP_; }
-
 private:
     void resolveSaveBase();
     void resolveStartPage();

@@ -19,14 +19,6 @@
 #include <QUrl>
 
 namespace zepa {
-namespace {
-
-QStringList splitParameters(const QString& parameters) {
-    return QProcess::splitCommand(parameters);
-}
-
-} // namespace
-
 bool QtShell::open(const QString& target, const QString& parameters, const QString& folder) {
     if (PathMapper::isWindowsAbsolute(target) || target.startsWith('\\')) {
         const QString host = files_.hostPath(target);
@@ -38,9 +30,9 @@ bool QtShell::open(const QString& target, const QString& parameters, const QStri
                 const QString wine = wineLauncher();
                 if (wine.isEmpty()) return false;
                 return QProcess::startDetached(
-                    wine, QStringList{host} + splitParameters(parameters), workDir);
+                    wine, QStringList{host} + QProcess::splitCommand(parameters), workDir);
             }
-            return QProcess::startDetached(host, splitParameters(parameters), workDir);
+            return QProcess::startDetached(host, QProcess::splitCommand(parameters), workDir);
         }
         return QDesktopServices::openUrl(QUrl::fromLocalFile(host));
     }
