@@ -23,18 +23,25 @@ public:
     // Creates the folder; with parents, every missing folder above it too.
     // False when it could not be created (also when it already exists).
     virtual bool createFolder(const QString& path, bool withParents) = 0;
-    // Copies a file. Without overwrite an existing target makes it fail. False on failure.
+    // True when something new can be created in the folder: tried with a folder of a
+    // unique name that is removed again.
+    virtual bool canCreateIn(const QString& folder) = 0;
+    // Copies a file. Without overwrite an existing target makes it fail, and a read-only
+    // target is never replaced. False on failure.
     virtual bool copyFile(const QString& from, const QString& to, bool overwrite) = 0;
-    // False when the file could not be deleted (also when it was missing).
+    // False when the file could not be deleted (also when it was missing or is read-only).
     virtual bool deleteFile(const QString& path) = 0;
-    // The read-only attribute: on POSIX, no write permission for anyone.
+    // The read-only attribute: on POSIX, no write permission for anyone. A read-only file
+    // cannot be written, replaced or deleted, whoever runs the program; a folder without
+    // write permission takes no new entries.
     virtual bool isReadOnly(const QString& path) const = 0;
     // Clears the read-only attribute and keeps the others; false on failure.
     virtual bool clearReadOnly(const QString& path) = 0;
     // The whole content, or nothing when the file cannot be opened.
     virtual std::optional<QByteArray> readAll(const QString& path) const = 0;
-    // Creates or replaces the file with the bytes; false when it cannot be written.
-    // The old content stays whole until the new one is complete.
+    // Creates or replaces the file with the bytes; false when it cannot be written (also
+    // when the file is read-only). The old content stays whole until the new one is
+    // complete.
     virtual bool writeAll(const QString& path, const QByteArray& bytes) = 0;
     // Plain, visible files of a folder whose names match one of the masks ("*.jpg"),
     // without regard to case, sorted by name ignoring case. Empty when the folder is missing.

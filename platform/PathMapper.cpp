@@ -23,9 +23,34 @@ std::optional<QString> findEntry(const QString& folder, const QString& name) {
     return std::nullopt;
 }
 
+// Characters Windows refuses in a file or folder name.
+bool isForbiddenInName(QChar c) {
+    return c.unicode() < 0x20 || QStringView(u"<>:\"|?*").contains(c);
+}
+
+QString withoutTrailingDotsAndSpaces(QString part) {
+    while (!part.isEmpty() && (part.endsWith('.') || part.endsWith(' ')))
+        part.chop(1);
+    return part;
+}
+
+// A host folder as the setting gave it, or empty when it is not absolute.
+QString hostRoot(QString root) {
+    root = root.trimmed();
+    if (!root.startsWith('/')) return {};
+    while (root.size() > 1 && root.endsWith('/'))
+        root.chop(1);
+    return root;
+}
+
+bool isInside(const QString& clean, const QString& root) {
+    return root == QLatin1String("/") || clean == root || clean.startsWith(root + '/');
+}
+
 } // namespace
 
-PathMapper::PathMapper(const QMap<QChar, QString>& drives) : drives_(drives) {
+PathMapper::PathMapper(const QMap<QChar, QString>& drives, const QList<Share>& shares)
+    : drives_(drives), shares_(shares) {
     if (!drives_.contains('Z')) drives_.insert('Z', QStringLiteral("/"));
 }
 
@@ -33,18 +58,36 @@ QMap<QChar, QString> PathMapper::parseDrives(const QString& setting) {
     QMap<QChar, QString> drives;
     for (const QString& item : setting.split(';', Qt::SkipEmptyParts)) {
         const int eq = item.indexOf('=');
-        if (eq != 1 || !item.at(0).isLetter()) continue;
-        QString root = item.mid(eq + 1).trimmed();
-        if (!root.startsWith('/')) continue;
-        while (root.size() > 1 && root.endsWith('/'))
-            root.chop(1);
-        drives.insert(item.at(0).toUpper(), root);
+        if (eq != 1 || !item.at(0).isLetter() || item.at(0).unicode() >= 128) continue;
+        const QString root = hostRoot(item.mid(eq + 1));
+        if (!root.isEmpty()) drives.insert(item.at(0).toUpper(), root);
     }
     return drives;
 }
 
+QList<PathMapper::Share> PathMapper::parseShares(const QString& setting) {
+    QList<Share> shares;
+    for (const QString& item : setting.split(';', Qt::SkipEmptyParts)) {
+        const int eq = item.indexOf('=');
+        if (eq < 0) continue;
+        QString name = item.left(eq).trimmed();
+        name.replace('/', '\\');
+        if (!name.startsWith(QLatin1String("\\\\"))) continue;
+        const QStringList parts = name.mid(2).split('\\');
+        // Exactly a server and a share, both named.
+        if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty()) continue;
+        const QString root = hostRoot(item.mid(eq + 1));
+        if (!root.isEmpty()) shares.append({name, root});
+    }
+    return shares;
+}
+
+PathMapper PathMapper::fromSetting(const QString& setting) {
+    return PathMapper(parseDrives(setting), parseShares(setting));
+}
+
 PathMapper PathMapper::fromEnvironment() {
-    return PathMapper(parseDrives(QProcessEnvironment::systemEnvironment().value("ZEPA_DRIVES")));
+    return fromSetting(QProcessEnvironment::systemEnvironment().value("ZEPA_DRIVES"));
 }
 
 bool PathMapper::isWindowsAbsolute(const QString& path) {
@@ -55,12 +98,21 @@ bool PathMapper::isWindowsAbsolute(const QString& path) {
 QString PathMapper::toHost(const QString& windowsPath) const {
     QString path = windowsPath;
     path.replace('/', '\\');
-    if (path.isEmpty() || path.startsWith(QLatin1String("\\\\"))) return {};
-    if (path.contains(QChar(0))) return {};
+    if (path.isEmpty() || path.contains(QChar(0))) return {};
 
     QString root;
     QString rest;
-    if (isWindowsAbsolute(path)) {
+    if (path.startsWith(QLatin1String("\\\\"))) {
+        // "\\server\share\rest"; the device forms "\\?\" and "\\.\" name nothing here.
+        const QStringList parts = path.mid(2).split('\\');
+        if (parts.size() < 2 || parts[0].isEmpty() || parts[1].isEmpty()) return {};
+        const QString name = QStringLiteral("\\\\") + parts[0] + '\\' + parts[1];
+        for (const Share& share : shares_)
+            if (share.name.compare(name, Qt::CaseInsensitive) == 0) root = share.root;
+        if (root.isEmpty()) return {};
+        rest = QStringList(parts.mid(2)).join('\\');
+        if (parts.size() == 2) rest = QStringLiteral("\\");
+    } else if (isWindowsAbsolute(path)) {
         const QChar drive = path.at(0).toUpper();
         if (!drives_.contains(drive)) return {};
         root = drives_.value(drive);
@@ -74,14 +126,17 @@ QString PathMapper::toHost(const QString& windowsPath) const {
     }
 
     QStringList parts;
-    for (const QString& part : rest.split('\\', Qt::SkipEmptyParts)) {
-        if (part == QLatin1String(".")) continue;
-        if (part == QLatin1String("..")) {
+    for (const QString& written : rest.split('\\', Qt::SkipEmptyParts)) {
+        if (written == QLatin1String("..")) {
             if (!parts.isEmpty()) parts.removeLast();
             continue;
         }
-        parts << part;
+        const QString part = withoutTrailingDotsAndSpaces(written);
+        if (!part.isEmpty()) parts << part; // "." and names of dots and blanks name nothing
     }
+    for (const QString& part : parts)
+        for (const QChar c : part)
+            if (isForbiddenInName(c)) return {};
 
     QString host = root;
     bool onDisk = true;
@@ -98,22 +153,25 @@ QString PathMapper::toHost(const QString& windowsPath) const {
 
 QString PathMapper::toWindows(const QString& hostPath) const {
     const QString clean = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(hostPath));
-    QChar bestDrive = 'Z';
+    // The deepest root that holds the path names it: a share or drive mounted inside Z:
+    // wins over Z: itself.
+    QString prefix = QStringLiteral("Z:");
     QString bestRoot = drives_.value('Z');
-    for (auto it = drives_.cbegin(); it != drives_.cend(); ++it) {
-        const QString& root = it.value();
-        const bool inside =
-            root == QLatin1String("/") || clean == root || clean.startsWith(root + '/');
-        if (inside && root.size() > bestRoot.size()) {
-            bestDrive = it.key();
-            bestRoot = root;
+    if (!isInside(clean, bestRoot)) bestRoot.clear();
+    for (auto it = drives_.cbegin(); it != drives_.cend(); ++it)
+        if (isInside(clean, it.value()) && it.value().size() > bestRoot.size()) {
+            prefix = QString(it.key()) + ':';
+            bestRoot = it.value();
         }
-    }
-    if (!(bestRoot == QLatin1String("/") || clean == bestRoot || clean.startsWith(bestRoot + '/')))
-        return {};
+    for (const Share& share : shares_)
+        if (isInside(clean, share.root) && share.root.size() > bestRoot.size()) {
+            prefix = share.name;
+            bestRoot = share.root;
+        }
+    if (bestRoot.isEmpty()) return {};
     QString rest = bestRoot == QLatin1String("/") ? clean.mid(1) : clean.mid(bestRoot.size() + 1);
     rest.replace('/', '\\');
-    return QString(bestDrive) + QStringLiteral(":\\") + rest;
+    return prefix + '\\' + rest;
 }
 
 } // namespace zepa

@@ -43,10 +43,16 @@ bool StartupSequence::decideLayout() {
     s.KIJUN = s.programFile.left(s.programFile.size() - name.size());
     s.ZEPAHOZONDIR = s.KIJUN;
 
-    // Can we write where we were started? A name that is already taken (this folder from an
-    // earlier run, or the program file itself when it has no extension) says nothing.
-    const QString probe = withBackslash(files.currentFolder()) + S_;
-    if (!files.anyExists(probe) && !files.createFolder(probe, false)) s.DVD = true;
+    // A read-only medium is a current folder where nothing can be created. The folder S is
+    // made when the name is free; when it is taken (by this folder from an earlier run, by
+    // the material's folder, or by the program file itself when it has no extension) the
+    // folder is tried another way.
+    const QString here = withBackslash(files.currentFolder());
+    const QString probe = here + S_;
+    const bool writable = files.anyExists(probe)
+                              ? files.canCreateIn(here)
+                              : files.createFolder(probe, false) || files.folderExists(probe);
+    if (!writable) s.DVD = true;
     window_.processEvents();
 
     const QString subFolderBase = s.KIJUN + S_ + QLatin1Char('\\');
@@ -156,13 +162,18 @@ void StartupSequence::composeSaveFolder() {
 void StartupSequence::copyStarterWorks() {
     MainState& s = state_;
     Files& files = platform_.files;
-    // One look at VUNO's folder instead of a hundred: only names found there are tried.
+    // One look at the folder of VUNO's that holds the works instead of a hundred: only names
+    // found there are tried. A LOAD value may name a sub-folder ("sub\課題").
+    const qsizetype slash = std::max(LDVN_.lastIndexOf('\\'), LDVN_.lastIndexOf('/'));
+    const QString folderPart = LDVN_.left(slash + 1);
     QSet<QString> present;
-    for (const QString& name : files.listFiles(s.VUNOEDIR, {QStringLiteral("*.vnx")}))
+    for (const QString& name :
+         files.listFiles(withBackslash(s.VUNOEDIR) + folderPart, {QStringLiteral("*.vnx")}))
         present.insert(name.toLower());
     for (int i = 1; i <= 100; ++i) {
         const QString name = LDVN_ + QString::number(i) + QStringLiteral(".vnx");
-        if (!name.startsWith('.') && !present.contains(name.toLower())) continue;
+        const QString filePart = name.mid(slash + 1);
+        if (!filePart.startsWith('.') && !present.contains(filePart.toLower())) continue;
         const QString target = s.ZEPAHOZON + name;
         const QString source = withBackslash(s.VUNOEDIR) + name;
         if (files.fileExists(target) || !files.fileExists(source)) continue;

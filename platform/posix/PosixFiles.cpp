@@ -6,9 +6,31 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QUuid>
 #include <algorithm>
 
 namespace zepa {
+namespace {
+
+// WriteUser is left out: Qt answers it from access(), which says yes to root for anything.
+constexpr auto kAnyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+
+// Windows' read-only attribute, read from the permission bits alone: root would otherwise
+// write through anything.
+bool hostReadOnly(const QString& host) {
+    return QFileInfo::exists(host) && (QFile::permissions(host) & kAnyWrite) == 0;
+}
+
+// Whether a new entry may be made at `host`: its nearest existing folder must not be
+// read-only by its bits either.
+bool mayCreate(const QString& host) {
+    QFileInfo above(QFileInfo(host).absolutePath());
+    while (!above.exists() && !above.isRoot())
+        above.setFile(above.absolutePath());
+    return above.isDir() && !hostReadOnly(above.absoluteFilePath());
+}
+
+} // namespace
 
 PosixFiles::PosixFiles(PathMapper mapper) : mapper_(std::move(mapper)) {}
 
@@ -38,9 +60,21 @@ bool PosixFiles::anyExists(const QString& path) const {
 }
 
 bool PosixFiles::createFolder(const QString& path, bool withParents) {
-    const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo::exists(host)) return false;
+    QString host = hostPath(path);
+    while (host.size() > 1 && host.endsWith('/'))
+        host.chop(1);
+    if (host.isEmpty() || QFileInfo::exists(host) || !mayCreate(host)) return false;
     return withParents ? QDir().mkpath(host) : QDir().mkdir(host);
+}
+
+bool PosixFiles::canCreateIn(const QString& folder) {
+    const QString host = hostPath(folder);
+    if (host.isEmpty() || !QFileInfo(host).isDir()) return false;
+    const QString probe = QDir(host).filePath(
+        QStringLiteral(".zepa-probe-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    if (!mayCreate(probe) || !QDir().mkdir(probe)) return false;
+    QDir().rmdir(probe);
+    return true;
 }
 
 bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite) {
@@ -48,7 +82,7 @@ bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite
     const QString target = hostPath(to);
     if (source.isEmpty() || target.isEmpty() || !QFileInfo(source).isFile()) return false;
     if (QFileInfo::exists(target)) {
-        if (!overwrite || QFileInfo(target).isDir()) return false;
+        if (!overwrite || QFileInfo(target).isDir() || hostReadOnly(target)) return false;
         // Replace through a temporary name so that a failed copy keeps the old file.
         const QString temporary = target + QStringLiteral(".zepa-copy");
         QFile::remove(temporary);
@@ -57,20 +91,18 @@ bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite
         QFile::remove(target);
         return QFile::rename(temporary, target);
     }
-    return QFile::copy(source, target);
+    return mayCreate(target) && QFile::copy(source, target);
 }
 
 bool PosixFiles::deleteFile(const QString& path) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo(host).isDir()) return false;
+    if (host.isEmpty() || QFileInfo(host).isDir() || hostReadOnly(host)) return false;
     return QFile::remove(host);
 }
 
 bool PosixFiles::isReadOnly(const QString& path) const {
     const QString host = hostPath(path);
-    if (host.isEmpty() || !QFileInfo::exists(host)) return false;
-    const auto writable = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
-    return (QFile::permissions(host) & writable) == 0;
+    return !host.isEmpty() && hostReadOnly(host);
 }
 
 bool PosixFiles::clearReadOnly(const QString& path) {
@@ -91,6 +123,7 @@ std::optional<QByteArray> PosixFiles::readAll(const QString& path) const {
 bool PosixFiles::writeAll(const QString& path, const QByteArray& bytes) {
     const QString host = hostPath(path);
     if (host.isEmpty() || QFileInfo(host).isDir()) return false;
+    if (QFileInfo::exists(host) ? hostReadOnly(host) : !mayCreate(host)) return false;
     QSaveFile file(host);
     if (!file.open(QIODevice::WriteOnly)) return false;
     if (file.write(bytes) != bytes.size()) {

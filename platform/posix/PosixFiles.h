@@ -13,6 +13,7 @@ public:
     bool folderExists(const QString& path) const override;
     bool anyExists(const QString& path) const override;
     bool createFolder(const QString& path, bool withParents) override;
+    bool canCreateIn(const QString& folder) override;
     bool copyFile(const QString& from, const QString& to, bool overwrite) override;
     bool deleteFile(const QString& path) override;
     bool isReadOnly(const QString& path) const override;

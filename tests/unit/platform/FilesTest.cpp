@@ -65,3 +65,43 @@ TEST_F(FilesTest, WritingReplacesWholeOrNotAtAll) {
     EXPECT_FALSE(files.writeAll(dir.win("missing\\t.txt"), "x"));
     EXPECT_FALSE(files.writeAll("C:\\t.txt", "x"));
 }
+
+// As on Windows, a file without write bits is kept from every write, replace and delete,
+// whoever runs the program (root included).
+TEST_F(FilesTest, ReadOnlyFilesAreNeitherWrittenReplacedNorDeleted) {
+    dir.write("work.vnx", "pupil's work");
+    dir.write("new.vnx", "new");
+    QFile::setPermissions(dir.host("work.vnx"), QFile::ReadOwner | QFile::ReadGroup);
+
+    EXPECT_FALSE(files.writeAll(dir.win("work.vnx"), "replaced"));
+    EXPECT_FALSE(files.copyFile(dir.win("new.vnx"), dir.win("work.vnx"), true));
+    EXPECT_FALSE(files.deleteFile(dir.win("work.vnx")));
+    EXPECT_EQ(dir.read("work.vnx"), "pupil's work");
+
+    // It can still be read and copied elsewhere, and once cleared it is an ordinary file.
+    EXPECT_EQ(files.readAll(dir.win("work.vnx")), QByteArray("pupil's work"));
+    EXPECT_TRUE(files.copyFile(dir.win("work.vnx"), dir.win("copy.vnx"), false));
+    EXPECT_TRUE(files.clearReadOnly(dir.win("work.vnx")));
+    EXPECT_TRUE(files.writeAll(dir.win("work.vnx"), "replaced"));
+    EXPECT_TRUE(files.deleteFile(dir.win("work.vnx")));
+}
+
+TEST_F(FilesTest, AFolderWithoutWriteBitsTakesNothingNew) {
+    dir.mkdir("locked");
+    dir.write("from.vnx", "x");
+    QFile::setPermissions(dir.host("locked"), QFile::ReadOwner | QFile::ExeOwner |
+                                                  QFile::ReadOther | QFile::ExeOther);
+    EXPECT_FALSE(files.canCreateIn(dir.win("locked")));
+    EXPECT_FALSE(files.createFolder(dir.win("locked\\S"), false));
+    EXPECT_FALSE(files.createFolder(dir.win("locked\\a\\b"), true));
+    EXPECT_FALSE(files.writeAll(dir.win("locked\\t.txt"), "x"));
+    EXPECT_FALSE(files.copyFile(dir.win("from.vnx"), dir.win("locked\\t.vnx"), false));
+    EXPECT_TRUE(QDir(dir.host("locked")).isEmpty());
+
+    EXPECT_TRUE(files.canCreateIn(dir.win()));
+    EXPECT_FALSE(files.canCreateIn(dir.win("missing")));
+    EXPECT_EQ(QDir(dir.host()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{"from.vnx", "locked"}))
+        << "the probe leaves nothing behind";
+    QFile::setPermissions(dir.host("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}

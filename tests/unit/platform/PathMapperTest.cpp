@@ -21,12 +21,66 @@ TEST(PathMapper, MapsDrivesOntoTheHost) {
         {"Z:\\..\\..\\etc", "/etc"},
         {"Z:\\a\\\\b", "/a/b"},
         {"C:\\Windows", ""},          // no such drive here
-        {"\\\\server\\share\\x", ""}, // network folders do not exist here
+        {"\\\\server\\share\\x", ""}, // an unmapped share is unreachable
         {"\\\\?\\Z:\\x", ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mapper.toHost(QString::fromUtf8(c.windows)), QString::fromUtf8(c.host))
             << c.windows;
+}
+
+TEST(PathMapper, FollowsWindowsNameRules) {
+    const PathMapper mapper;
+    struct Case {
+        const char* windows;
+        const char* host; // empty: the operation fails, as it would on Windows
+    } cases[] = {
+        {"Z:\\a\\作品 \\", "/a/作品/"}, // trailing blanks and dots are dropped
+        {"Z:\\a\\b...\\c. .txt. ", "/a/b/c. .txt"},
+        {"Z:\\a\\...\\b", "/a/b"}, // a name of dots only is no name
+        {"Z:\\a\\..\\..\\..\\b", "/b"},  // ".." stops at the root
+        {"Z:\\a\\b\\..", "/a"},
+        {"Z:\\a\\..\\b\\..\\", "/"},
+        {"Z:\\a\\x<y", ""},
+        {"Z:\\a\\x>y", ""},
+        {"Z:\\a\\x:stream", ""},
+        {"Z:\\a\\\"q\"", ""},
+        {"Z:\\a\\x|y", ""},
+        {"Z:\\a\\index.html?x=1", ""},
+        {"Z:\\a\\*.vnx", ""},
+        {"Z:\\a\\tab\there", ""},
+        {"Z:\\a\\line\nbreak", ""},
+        {"Z:\\x<y\\..\\b", "/b"}, // resolved before the name is looked at
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mapper.toHost(QString::fromUtf8(c.windows)), QString::fromUtf8(c.host))
+            << c.windows;
+}
+
+TEST(PathMapper, MapsNetworkSharesNamedInTheSetting) {
+    const PathMapper mapper =
+        PathMapper::fromSetting("D=/media/dvd;\\\\Server\\Works=/mnt/works/;//nas/pub=/srv/pub");
+    struct Case {
+        const char* windows;
+        const char* host;
+    } cases[] = {
+        {"\\\\server\\works\\作品\\1.vnx", "/mnt/works/作品/1.vnx"}, // case of the share
+        {"\\\\SERVER\\WORKS", "/mnt/works/"},
+        {"//nas/pub/a.html", "/srv/pub/a.html"},
+        {"\\\\server\\works\\..\\..\\etc", "/mnt/works/etc"}, // ".." stays in the share
+        {"\\\\server\\other\\x", ""},
+        {"\\\\server", ""},
+        {"\\\\?\\UNC\\server\\works", ""},
+        {"D:\\x", "/media/dvd/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mapper.toHost(QString::fromUtf8(c.windows)), QString::fromUtf8(c.host))
+            << c.windows;
+
+    EXPECT_EQ(mapper.toWindows("/mnt/works/作品"), QString::fromUtf8("\\\\Server\\Works\\作品"));
+    EXPECT_EQ(mapper.toWindows("/srv/pub"), "\\\\nas\\pub\\");
+    EXPECT_EQ(mapper.toWindows("/srv/public"), "Z:\\srv\\public");
+    EXPECT_EQ(PathMapper::parseShares("\\\\a=/x;\\\\a\\b\\c=/y;\\\\a\\b=rel;\\\\\\b=/z").size(), 0);
 }
 
 TEST(PathMapper, IgnoresMalformedDriveSettings) {

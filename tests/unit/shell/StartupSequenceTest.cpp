@@ -2,8 +2,13 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
 #include "shell/Errors.h"
+#include "shell/UsageLog.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace zepa;
 using namespace zepa::testing;
@@ -125,6 +130,156 @@ TEST_F(StartupTest, ReadOnlyTest) {
     EXPECT_EQ(window.hints[Button::SpeedButton14],
               QString::fromUtf8("VUNO→ひらがなメニュー(DVD以外で可能)"));
     EXPECT_EQ(state.ZEPAHOZONDIR, test.desktop.desktop + "\\") << "an empty SAVE means the desktop";
+}
+
+namespace {
+
+enum class Folder { Writable, ModeBits, ReadOnlyMount };
+
+// Runs `probe` in a child process that sees `hostFolder` through a read-only mount, the
+// way a DVD or a write-protected share looks; its answer comes back as the exit status.
+bool onReadOnlyMount(const QString& hostFolder, const std::function<bool()>& probe) {
+    const pid_t child = fork();
+    if (child == 0) {
+        const int flags = CLONE_NEWNS | (geteuid() == 0 ? 0 : CLONE_NEWUSER);
+        const QByteArray folder = hostFolder.toLocal8Bit();
+        if (unshare(flags) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+            mount(nullptr, folder.constData(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY,
+                  nullptr) != 0)
+            _exit(3);
+        _exit(probe() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) <= 1) << "the read-only mount failed";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+} // namespace
+
+TEST_F(StartupTest, ReadOnlyMediumIsACurrentFolderWhereNothingCanBeCreated) {
+    struct Case {
+        const char* program;
+        bool fromOwnFolder;
+        Folder folder;
+    } cases[] = {
+        {"zepa", true, Folder::Writable},       {"zepa", true, Folder::ModeBits},
+        {"zepa", true, Folder::ReadOnlyMount},  {"zepa", false, Folder::Writable},
+        {"zepa", false, Folder::ModeBits},      {"zepa", false, Folder::ReadOnlyMount},
+        {"zepa.exe", true, Folder::Writable},   {"zepa.exe", true, Folder::ModeBits},
+        {"zepa.exe", true, Folder::ReadOnlyMount}, {"_zepa", true, Folder::ReadOnlyMount},
+        {"zepa.exe", false, Folder::Writable},  {"zepa.exe", false, Folder::ModeBits},
+        {"zepa.exe", false, Folder::ReadOnlyMount},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString base = QString("case%1").arg(++n);
+        const QString why = QString("%1 from %2, %3")
+                                .arg(c.program, c.fromOwnFolder ? "its own folder" : "elsewhere")
+                                .arg(int(c.folder));
+        material(base);
+        dir.write(base + "/" + c.program, "program");
+        dir.mkdir(base + "-cwd");
+        const QString current = dir.host(c.fromOwnFolder ? base : base + "-cwd");
+        const QStringList before = QDir(current).entryList(QDir::AllEntries | QDir::Hidden |
+                                                           QDir::NoDotAndDotDot);
+        state = MainState();
+        state.programFile = dir.win(base + "\\" + c.program);
+        QDir::setCurrent(current);
+        const auto decide = [this] {
+            StartupSequence sequence(state, text, test.platform(), window);
+            return sequence.decideLayout() && state.DVD;
+        };
+        bool dvd = false;
+        switch (c.folder) {
+        case Folder::Writable:
+            dvd = decide();
+            break;
+        case Folder::ModeBits:
+            QFile::setPermissions(current, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                                               QFile::ExeOther);
+            dvd = decide();
+            QFile::setPermissions(current,
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            break;
+        case Folder::ReadOnlyMount:
+            dvd = onReadOnlyMount(current, decide);
+            break;
+        }
+        EXPECT_EQ(dvd, c.folder != Folder::Writable) << why.toStdString();
+
+        QStringList after = QDir(current).entryList(QDir::AllEntries | QDir::Hidden |
+                                                    QDir::NoDotAndDotDot);
+        // The folder S is left where it could be made; nothing else is.
+        const bool nameFree = !before.contains("zepa");
+        if (c.folder == Folder::Writable && nameFree) {
+            EXPECT_TRUE(QFileInfo(current + "/zepa").isDir()) << why.toStdString();
+            after.removeOne("zepa");
+        }
+        EXPECT_EQ(after, before) << why.toStdString();
+    }
+}
+
+TEST_F(StartupTest, ReadOnlyFilesInTheSaveFolderStayAsTheyAre) {
+    flat(kSettings + QString::fromUtf8("<LOAD>課題</LOAD>"));
+    const auto readOnly = [this](const QString& relative) {
+        QFile::setPermissions(dir.host(relative), QFile::ReadOwner | QFile::ReadOther);
+    };
+    dir.write(QString::fromUtf8("P/作品/ZEPADATE.csv"), "old log");
+    readOnly(QString::fromUtf8("P/作品/ZEPADATE.csv"));
+    dir.write(QString::fromUtf8("P/VUNO/課題1.vnx"), "starter");
+    dir.write(QString::fromUtf8("P/作品/課題1.vnx"), "the pupil's own");
+    readOnly(QString::fromUtf8("P/作品/課題1.vnx"));
+    state.programFile = dir.win("P\\_zepa");
+    dir.write("P/_zepa", "program");
+
+    run();
+    FormClose(state, text, test.platform(), window);
+
+    EXPECT_EQ(dir.read(QString::fromUtf8("P/作品/ZEPADATE.csv")), "old log")
+        << "neither removed at start nor overwritten at close";
+    EXPECT_EQ(dir.read(QString::fromUtf8("P/作品/課題1.vnx")), "the pupil's own");
+    EXPECT_FALSE(QFile::permissions(dir.host(QString::fromUtf8("P/作品/課題1.vnx"))) &
+                 QFile::WriteOwner)
+        << "a starter work already there keeps its attribute";
+}
+
+TEST_F(StartupTest, StarterWorksMayLieInAFolderOfVunos) {
+    flat(kSettings + QString::fromUtf8("<LOAD>sub\\課題</LOAD>"));
+    dir.write(QString::fromUtf8("P/VUNO/sub/課題2.vnx"), "in sub");
+    dir.write(QString::fromUtf8("P/VUNO/sub/課題3.vnx"), "not copied: no such folder yet");
+    dir.mkdir(QString::fromUtf8("P/作品/sub"));
+    dir.write(QString::fromUtf8("P/VUNO/課題1.vnx"), "flat: not named");
+    run();
+    EXPECT_EQ(dir.read(QString::fromUtf8("P/作品/sub/課題2.vnx")), "in sub");
+    EXPECT_FALSE(dir.exists(QString::fromUtf8("P/作品/課題1.vnx")));
+
+    // Only a folder that exists in the save folder receives them, as with any copy.
+    QDir(dir.host(QString::fromUtf8("P/作品/sub"))).removeRecursively();
+    state = MainState();
+    state.programFile = dir.win("P\\zepa");
+    run();
+    EXPECT_FALSE(dir.exists(QString::fromUtf8("P/作品/sub")));
+}
+
+TEST_F(StartupTest, NamesFollowWindowsRulesAndSharesCanHoldTheWorks) {
+    dir.mkdir("share");
+    test.files = PosixFiles(PathMapper::fromSetting("\\\\school\\works=" + dir.host("share")));
+    flat(QString::fromUtf8("<TATE>700</TATE><YOKO>900</YOKO><NAME>作品. </NAME>"
+                           "<SAVE>\\\\school\\works\\3年 </SAVE>"));
+    run();
+    EXPECT_EQ(state.ZEPAHOZONDIR, QString::fromUtf8("\\\\school\\works\\3年 \\"));
+    EXPECT_TRUE(QFileInfo(dir.host(QString::fromUtf8("share/3年/作品"))).isDir());
+    EXPECT_FALSE(test.desktop.desktop.isEmpty());
+
+    // An unmapped share is unreachable: the desktop takes its place.
+    state = MainState();
+    window = RecordingWindow();
+    flat(QString::fromUtf8("<TATE>700</TATE><YOKO>900</YOKO><NAME>作品</NAME>"
+                           "<SAVE>\\\\other\\works</SAVE>"));
+    run();
+    EXPECT_EQ(state.ZEPAHOZONDIR, test.desktop.desktop + "\\");
 }
 
 TEST_F(StartupTest, OldUsageLogIsRemovedAtStartInEveryMode) {
