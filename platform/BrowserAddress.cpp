@@ -3,33 +3,75 @@
 #include "platform/PathMapper.h"
 
 namespace zepa {
+namespace {
+
+bool startsWithDrive(const QString& text) {
+    return PathMapper::isWindowsAbsolute(text);
+}
+
+// What follows "file:" as a path the seam can map: "Z:\a", "\\server\share\a" or a host
+// path "/a". The browser's own forms are percent-encoded; a path pasted after "file://"
+// with backslashes is not.
+QString localPathOf(QString rest) {
+    const bool encoded = !rest.contains('\\');
+    if (encoded) rest = QUrl::fromPercentEncoding(rest.toUtf8());
+    // "file://server/share/a" is how a network share appears in an address.
+    const bool shareHost = rest.startsWith(QLatin1String("//")) && rest.size() > 2 &&
+                           rest.at(2) != '/' && rest.at(2) != '\\' &&
+                           !startsWithDrive(rest.mid(2));
+    if (shareHost) return QStringLiteral("\\\\") + rest.mid(2).replace('/', '\\');
+    while (rest.startsWith('/'))
+        rest.remove(0, 1);
+    if (rest.startsWith(QLatin1String("\\\\"))) return rest;
+    while (rest.startsWith('\\'))
+        rest.remove(0, 1);
+    if (startsWithDrive(rest)) return rest;
+    return QLatin1Char('/') + rest; // "file:///home/..." as a host would write it
+}
+
+} // namespace
 
 QUrl toBrowserUrl(const QString& address, const Files& files) {
-    QString path;
-    if (address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
-        path = address.mid(5);
-        while (path.startsWith('/') || path.startsWith('\\'))
-            path.remove(0, 1);
-        // The browser's own form is percent-encoded; a path pasted after "file://" is not.
-        if (!path.contains('\\')) path = QUrl::fromPercentEncoding(path.toUtf8());
-        if (!PathMapper::isWindowsAbsolute(path))
-            path = QLatin1Char('/') + path; // "file:///home/..." as a host would write it
-    } else if (PathMapper::isWindowsAbsolute(address)) {
-        path = address;
-    } else {
-        return QUrl::fromUserInput(address);
+    const bool fileForm = address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
+    if (!fileForm && !startsWithDrive(address)) return QUrl::fromUserInput(address);
+
+    // "#top" and "?x=1" belong to the address, not to the file's name.
+    QString rest = fileForm ? address.mid(5) : address;
+    QString fragment, query;
+    bool hasFragment = false, hasQuery = false;
+    if (const qsizetype hash = rest.indexOf('#'); hash >= 0) {
+        fragment = rest.mid(hash + 1);
+        rest.truncate(hash);
+        hasFragment = true;
     }
+    if (const qsizetype mark = rest.indexOf('?'); mark >= 0) {
+        query = rest.mid(mark + 1);
+        rest.truncate(mark);
+        hasQuery = true;
+    }
+
+    const QString path = fileForm ? localPathOf(rest) : rest;
     const QString host = path.startsWith('/') ? path : files.hostPath(path);
     if (host.isEmpty()) return QUrl(address);
-    return QUrl::fromLocalFile(host);
+    QUrl url = QUrl::fromLocalFile(host);
+    if (hasQuery) url.setQuery(query, QUrl::TolerantMode);
+    if (hasFragment) url.setFragment(fragment, QUrl::TolerantMode);
+    return url;
 }
 
 QString fromBrowserUrl(const QUrl& url, const Files& files) {
     if (!url.isLocalFile()) return url.toString();
     QString path = files.windowsPath(url.toLocalFile());
-    path.replace('\\', '/');
+    // Escape what would otherwise be read back as something else: "%" first, so that a
+    // file named "a%20b.html" stays that file.
+    path.replace('%', QLatin1String("%25"));
+    path.replace('#', QLatin1String("%23"));
+    path.replace('?', QLatin1String("%3F"));
     path.replace(' ', QLatin1String("%20"));
-    QString address = QStringLiteral("file:///") + path;
+    path.replace('\\', '/');
+    QString address = path.startsWith(QLatin1String("//")) ? QStringLiteral("file:") + path
+                                                          : QStringLiteral("file:///") + path;
+    if (url.hasQuery()) address += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
     if (url.hasFragment()) address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
     return address;
 }

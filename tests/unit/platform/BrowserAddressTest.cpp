@@ -28,3 +28,40 @@ TEST(BrowserAddress, HostFileUrlsAreReportedInWindowsForm) {
               "file:///Z:/srv/a%20b/index.html");
     EXPECT_EQ(fromBrowserUrl(QUrl("http://127.0.0.1/x?y=1"), files), "http://127.0.0.1/x?y=1");
 }
+
+TEST(BrowserAddress, FragmentQueryAndPercentSurviveTheRoundTrip) {
+    const PosixFiles files{PathMapper::fromSetting("\\\\school\\material=/srv/share")};
+    struct Case {
+        const char* address; // as the material, the settings or the browser write it
+        const char* url;
+        const char* reported; // what the browser's address then reads back as
+    } cases[] = {
+        {"file:///Z:/srv/教材/index.html#top", "file:///srv/教材/index.html#top",
+         "file:///Z:/srv/教材/index.html#top"},
+        {"file://Z:\\srv\\教材\\index.html#top", "file:///srv/教材/index.html#top",
+         "file:///Z:/srv/教材/index.html#top"},
+        {"file:///Z:/srv/a.html?x=1&y=2#part", "file:///srv/a.html?x=1&y=2#part",
+         "file:///Z:/srv/a.html?x=1&y=2#part"},
+        {"file:///Z:/srv/50%25.html", "file:///srv/50%25.html", "file:///Z:/srv/50%25.html"},
+        {"file:///Z:/srv/a%2520b.html", "file:///srv/a%2520b.html", "file:///Z:/srv/a%2520b.html"},
+        {"file:///Z:/srv/no%23fragment.html", "file:///srv/no%23fragment.html",
+         "file:///Z:/srv/no%23fragment.html"},
+        {"file://\\\\school\\material\\a b.html#x", "file:///srv/share/a b.html#x",
+         "file://school/material/a%20b.html#x"},
+        {"file://school/material/a%20b.html", "file:///srv/share/a b.html",
+         "file://school/material/a%20b.html"},
+    };
+    for (const Case& c : cases) {
+        const QUrl url = toBrowserUrl(QString::fromUtf8(c.address), files);
+        EXPECT_EQ(url, QUrl(QString::fromUtf8(c.url))) << c.address;
+        const QString reported = fromBrowserUrl(url, files);
+        EXPECT_EQ(reported, QString::fromUtf8(c.reported)) << c.address;
+        EXPECT_EQ(toBrowserUrl(reported, files), url) << "round trip of " << c.address;
+    }
+    // A file whose name holds "%" is the same file after the browser has reported it.
+    for (const QString& name : {QStringLiteral("/srv/50%.html"), QStringLiteral("/srv/a%20b.html"),
+                               QStringLiteral("/srv/a#b.html")}) {
+        const QUrl url = QUrl::fromLocalFile(name);
+        EXPECT_EQ(toBrowserUrl(fromBrowserUrl(url, files), files).toLocalFile(), name);
+    }
+}
