@@ -1,6 +1,7 @@
 #include "capture/TForm14.h"
 #include "capture/TForm25.h"
 #include "launcher/ShapeLibrary.h"
+#include "platform/posix/IconvCodec.h"
 #include "platform/posix/PosixPlatform.h"
 #include "roster/TForm4.h"
 #include "shell/MainState.h"
@@ -9,9 +10,20 @@
 #include "shell/TForm5.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <unistd.h>
 
 int main(int argc, char* argv[]) {
+    // Every text file without a byte-order mark is read in this code page: a name iconv does
+    // not know would leave nothing readable, so stop before any window with a clear word.
+    const QByteArray codePage = zepa::IconvCodec::codePageFromEnvironment();
+    if (!zepa::IconvCodec::isKnown(codePage)) {
+        std::fprintf(stderr,
+                     "zepa: ZEPA_ANSI_CODEPAGE=%s names no code page this system knows; "
+                     "use for example ZEPA_ANSI_CODEPAGE=CP932\n",
+                     codePage.constData());
+        return 2;
+    }
     // Chromium refuses to run its sandbox as root.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Placing another program's window needs X11; under Wayland we run through XWayland.

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <iconv.h>
 #include <stdexcept>
+#include <utility>
 
 namespace zepa {
 namespace {
@@ -48,6 +49,16 @@ private:
 
 IconvCodec::IconvCodec(QByteArray codePage) : codePage_(std::move(codePage)) {
     Converter probe("UTF-16LE", codePage_.constData());
+}
+
+bool IconvCodec::isKnown(const QByteArray& codePage) {
+    for (const auto& [to, from] : {std::pair{"UTF-16LE", codePage.constData()},
+                                   std::pair{codePage.constData(), "UTF-16LE"}}) {
+        const iconv_t handle = iconv_open(to, from);
+        if (handle == reinterpret_cast<iconv_t>(-1)) return false;
+        iconv_close(handle);
+    }
+    return true;
 }
 
 QByteArray IconvCodec::codePageFromEnvironment() {

@@ -10,6 +10,8 @@ class IconvCodec : public AnsiCodec {
 public:
     explicit IconvCodec(QByteArray codePage);
     static QByteArray codePageFromEnvironment();
+    // Whether iconv can convert between the code page and Unicode.
+    static bool isKnown(const QByteArray& codePage);
 
     QString decode(const QByteArray& bytes) const override;
     QByteArray encode(const QString& text) const override;

@@ -3,6 +3,7 @@
 #include "platform/posix/IconvCodec.h"
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace zepa::e2e;
@@ -85,26 +86,49 @@ TEST_F(StartupE2E, SubFolderLayoutFromAProgramNamedAfterTheFolder) {
         << "normal mode leaves no usage log";
 }
 
+// The demo burned on a DVD (or laid out on a read-only mount) and started from its own
+// folder: with or without an extension, the program name says nothing about the medium.
 TEST_F(StartupE2E, ReadOnlyMediumSavesOnTheDesktopAndWritesNothingWhereItRuns) {
-    layout.vuno("DVD", settings());
-    layout.write(QString::fromUtf8("DVD/VUNO/課題1.vnx"), "starter");
-    layout.page("DVD/index.html", server.url("/beacon/dvd"));
-    const QString program = layout.program("DVD/_zepa.exe");
-    const QStringList before = entries(layout.host("DVD"));
+    for (const char* name : {"_zepa.exe", "zepa"}) {
+        SCOPED_TRACE(name);
+        const QString folder = QStringLiteral("DVD-") + QString::fromLatin1(name);
+        layout.vuno(folder, settings());
+        layout.write(folder + QString::fromUtf8("/VUNO/課題1.vnx"), "starter");
+        layout.page(folder + "/index.html", server.url("/beacon/" + folder));
+        const QString program = layout.program(folder + '/' + QString::fromLatin1(name));
+        const QStringList before = entries(layout.host(folder));
 
-    ProgramRun run(display, layout, &opener);
-    run.startReadOnly(program, layout.host("DVD"), layout.host("DVD"));
-    const QString saveFolder = layout.win(QString::fromUtf8("home/Desktop/作品/"));
-    const quint32 window = screen.waitForWindow(saveFolder, kStartTimeout);
-    ASSERT_NE(window, 0u) << run.output().toStdString();
-    ASSERT_TRUE(waitFor([&] { return server.requested("/beacon/dvd"); }, kStartTimeout));
-    EXPECT_EQ(layout.read(QString::fromUtf8("home/Desktop/作品/課題1.vnx")), "starter");
+        ProgramRun run(display, layout, &opener);
+        run.startReadOnly(program, layout.host(folder), layout.host(folder));
+        const QString saveFolder = layout.win(QString::fromUtf8("home/Desktop/作品/"));
+        const quint32 window = screen.waitForWindow(saveFolder, kStartTimeout);
+        ASSERT_NE(window, 0u) << run.output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return server.requested("/beacon/" + folder); }, kStartTimeout));
+        EXPECT_EQ(layout.read(QString::fromUtf8("home/Desktop/作品/課題1.vnx")), "starter");
 
-    ASSERT_TRUE(screen.closeWindow(window));
-    ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
-    EXPECT_EQ(entries(layout.host("DVD")), before);
-    EXPECT_FALSE(layout.exists(QString::fromUtf8("home/Desktop/作品/ZEPADATE.csv")))
-        << "no usage log from a read-only medium, even in classroom mode";
+        ASSERT_TRUE(screen.closeWindow(window));
+        ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
+        EXPECT_EQ(entries(layout.host(folder)), before);
+        EXPECT_FALSE(layout.exists(QString::fromUtf8("home/Desktop/作品/ZEPADATE.csv")))
+            << "no usage log from a read-only medium, even in classroom mode";
+        QFile::remove(layout.host(QString::fromUtf8("home/Desktop/作品/課題1.vnx")));
+    }
+}
+
+TEST(StartupE2ECodePage, AnUnknownCodePageStopsWithOneClearLine) {
+    QProcess zepa;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEPA_ANSI_CODEPAGE", "CP9999");
+    env.remove("DISPLAY");
+    zepa.setProcessEnvironment(env);
+    zepa.start(builtProgram("zepa"), {});
+    ASSERT_TRUE(zepa.waitForFinished(20000));
+    EXPECT_EQ(zepa.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(zepa.exitCode(), 0);
+    const QString said = QString::fromUtf8(zepa.readAllStandardError()).trimmed();
+    EXPECT_FALSE(said.contains('\n')) << said.toStdString();
+    EXPECT_TRUE(said.contains("ZEPA_ANSI_CODEPAGE=CP9999")) << said.toStdString();
+    EXPECT_TRUE(said.contains("CP932")) << said.toStdString();
 }
 
 TEST_F(StartupE2E, MissingVunoEndsTheProgram) {
