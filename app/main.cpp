@@ -41,7 +41,7 @@ int main(int argc, char* argv[]) {
     zepa::TForm1 Form1(state, platform);
     zepa::TForm25 Form25(&Form1);
     zepa::TForm14 Form14(&Form1);
-    zepa::TForm2 Form2(platform.feedback);
+    zepa::TForm2 Form2(platform.feedback, &Form1);
     zepa::TForm4 Form4(state, Form1.textFiles(), platform, &Form1);
     zepa::TForm5 Form5(platform.feedback, &Form1);
 

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QTimer>
 
 namespace zepa {
@@ -216,6 +217,8 @@ void TForm4::closeChooser() {
 
 void TForm4::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // Coming back from the taskbar is no new start of the chooser.
+    if (event->spontaneous()) return;
     guarded([this] { FormShow(); });
 }
 

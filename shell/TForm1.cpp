@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QStyle>
 #include <QWebEngineHistory>
 
@@ -25,6 +26,11 @@ TForm1::TForm1(MainState& state, Platform& platform)
     Panel3.setObjectName(QStringLiteral("Panel3"));
     Panel2.setObjectName(QStringLiteral("Panel2"));
     Panel1.setObjectName(QStringLiteral("Panel1"));
+    // The page area is white like a page, also before the first page and between pages.
+    Panel1.setAutoFillBackground(true);
+    QPalette white = Panel1.palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel1.setPalette(white);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
 
     QStyle* s = style();
@@ -146,7 +152,7 @@ void TForm1::guarded(const std::function<void()>& handler) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (shown_) return;
+    if (shown_ || event->spontaneous()) return;
     shown_ = true;
     // The sequence runs once the window is on the screen, from the event loop.
     QTimer::singleShot(0, this, [this] { guarded([this] { FormShow(); }); });
@@ -169,8 +175,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::MATE(const QString& line1, const QString& line2) {
     if (!Form2) return;
     Form2->setLines(line1, line2);
-    Form2->show();
-    QApplication::processEvents();
+    Form2->showNow();
 }
 
 void TForm1::OWARI() {

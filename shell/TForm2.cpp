@@ -1,12 +1,16 @@
 #include "shell/TForm2.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QShowEvent>
 #include <QStyle>
+#include <QWindow>
 
 namespace zepa {
 
 TForm2::TForm2(Feedback& feedback, QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+    // A tool window of its owner: it stays above the main window and has no taskbar entry.
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       Image1(this), Label1(this), Label2(this), feedback_(feedback) {
     setObjectName(QStringLiteral("Form2"));
     resize(329, 84);
@@ -48,10 +52,28 @@ void TForm2::setLines(const QString& line1, const QString& line2) {
     resize(Label1.width() + 200, height());
 }
 
+void TForm2::showNow() {
+    show();
+    QApplication::processEvents();
+    // The caller may block for seconds next (a program's start, a window search): the
+    // notice must be on the screen before that, so wait for the window system to expose it
+    // and paint it at once.
+    QElapsedTimer waited;
+    waited.start();
+    while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 500)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
+                                    20);
+    repaint();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (QWidget* owner = QApplication::activeWindow(); owner && owner != this)
-        move(owner->frameGeometry().center() - rect().center());
+    // The window system shows it again when the main window comes back from the taskbar;
+    // only our own show hides the pointer and starts the count.
+    if (event->spontaneous()) return;
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : QApplication::activeWindow();
+    if (owner && owner != this) move(owner->frameGeometry().center() - rect().center());
     feedback_.hidePointer();
     Timer1.start();
 }

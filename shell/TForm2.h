@@ -9,7 +9,7 @@
 namespace zepa {
 
 // The wait notice: a borderless two-line banner that hides the pointer and goes away by
-// itself 2.5 s after it appeared.
+// itself 2.5 s after it appeared. Owned by the main window, it is centred over it.
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +17,8 @@ public:
 
     // Texts and width; the caller shows the window.
     void setLines(const QString& line1, const QString& line2);
+    // Shows it and returns once it is painted on the screen.
+    void showNow();
 
     QLabel Image1;
     QLabel Label1;

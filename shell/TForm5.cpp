@@ -1,6 +1,7 @@
 #include "shell/TForm5.h"
 
 #include <QApplication>
+#include <QShowEvent>
 
 namespace zepa {
 
@@ -36,6 +37,7 @@ void TForm5::showMessage(const QString& text) {
 
 void TForm5::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (event->spontaneous()) return; // shown again by the window system, not by us
     const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     if (!owner)
         for (QWidget* top : QApplication::topLevelWidgets())

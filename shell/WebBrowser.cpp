@@ -19,6 +19,12 @@ bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool
 WebBrowser::WebBrowser(QWidget* parent)
     : QWebEngineView(parent), page_(new WebPage(QWebEngineProfile::defaultProfile(), this)) {
     setPage(page_);
+    page_->setBackgroundColor(Qt::white);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::Base, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
 }
 
 } // namespace zepa

@@ -3,6 +3,7 @@
 #include "roster/TForm4.h"
 #include "shell/TForm5.h"
 
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -162,6 +163,21 @@ TEST_F(Chooser, GradeBarChoosesRedoesAndQuits) {
     click(form4.BitBtn64);
     EXPECT_EQ(where(), "closed");
     EXPECT_EQ(result(), "||");
+}
+
+TEST_F(Chooser, ComingBackFromTheTaskbarKeepsThePupilsPlace) {
+    school();
+    open();
+    clickGrade(1);
+    click(form4.BitBtn59);
+    clickClass(2);
+    ASSERT_EQ(where(), "class/confirm");
+    // Restoring a minimised window: Qt sends a spontaneous show on the way back.
+    QWindowStateChangeEvent restored(Qt::WindowMinimized);
+    QApplication::sendEvent(&form4, &restored);
+    EXPECT_EQ(where(), "class/confirm");
+    EXPECT_EQ(classes(), "１組|*２組|３組");
+    EXPECT_EQ(result(), "１年|２組|");
 }
 
 TEST_F(Chooser, ClassBarChoosesRedoesAndGoesBack) {

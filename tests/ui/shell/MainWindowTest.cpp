@@ -97,3 +97,13 @@ TEST_F(MainWindowTest, StartupFailuresShowAnErrorBoxNamingTheFileOrValue) {
     EXPECT_TRUE(form.isVisible());
     QDir::setCurrent(savedCwd);
 }
+
+TEST_F(MainWindowTest, PageAreaIsWhiteBeforeAndBetweenPages) {
+    TForm1 form(state, test.platform());
+    form.resize(400, 300);
+    form.show();
+    // Before the first page the browser takes no room: what shows is its panel.
+    const QImage before = form.grab().toImage();
+    EXPECT_EQ(before.pixelColor(form.Panel1.geometry().center()), QColor(Qt::white));
+    EXPECT_EQ(form.WebBrowser1->page()->backgroundColor(), QColor(Qt::white));
+}

@@ -2,6 +2,7 @@
 #include "shell/TForm2.h"
 #include "shell/TForm5.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
@@ -66,5 +67,67 @@ TEST(MessageWindow, BeepsOnShowAndReturnsOnOk) {
     window.showMessage(QString::fromUtf8("ボタンをえらんでください。"));
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.Label1.text(), QString::fromUtf8("ボタンをえらんでください。"));
+    EXPECT_EQ(feedback.beeps, 1);
+}
+
+// Restoring a minimised window makes Qt send its widgets a spontaneous show: the state
+// change from minimised is what the window system reports on the way back.
+void comeBackFromTheTaskbar(QWidget& window) {
+    QWindowStateChangeEvent restored(Qt::WindowMinimized);
+    QApplication::sendEvent(&window, &restored);
+}
+
+TEST(WaitNotice, ComingBackFromTheTaskbarIsNoNewNotice) {
+    FakeFeedback feedback;
+    TForm2 notice(feedback);
+    notice.setLines("x", "");
+    notice.show();
+    ASSERT_EQ(feedback.hides, 1);
+    QTest::qWait(500);
+    const int left = notice.Timer1.remainingTime();
+    comeBackFromTheTaskbar(notice);
+    EXPECT_EQ(feedback.hides, 1) << "the pointer is hidden once";
+    EXPECT_LE(notice.Timer1.remainingTime(), left) << "the count goes on";
+    notice.Timer1.stop();
+}
+
+TEST(WaitNotice, CentredOverItsOwnerAndPaintedWhenShown) {
+    FakeFeedback feedback;
+    QWidget owner;
+    owner.setGeometry(100, 80, 800, 600);
+    owner.show();
+    QWidget elsewhere; // another window is active: the notice still belongs over its owner
+    elsewhere.setGeometry(900, 700, 100, 100);
+    elsewhere.show();
+    elsewhere.activateWindow();
+
+    TForm2 notice(feedback, &owner);
+    EXPECT_TRUE(notice.isWindow());
+    EXPECT_TRUE(notice.windowFlags().testFlag(Qt::Tool)) << "no taskbar entry of its own";
+    int paints = 0;
+    struct PaintCounter : QObject {
+        int& paints;
+        explicit PaintCounter(int& p) : paints(p) {}
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter(paints);
+    notice.installEventFilter(&counter);
+    notice.setLines(QString::fromUtf8("はじめます・・・"), "1.vnx");
+    notice.showNow();
+    EXPECT_GT(paints, 0) << "painted before the caller goes on";
+    EXPECT_EQ(notice.frameGeometry().center(), owner.frameGeometry().center());
+    notice.Timer1.stop();
+}
+
+TEST(MessageWindow, ComingBackFromTheTaskbarDoesNotBeepAgain) {
+    FakeFeedback feedback;
+    TForm5 window(feedback);
+    QTimer::singleShot(50, &window, [&] {
+        comeBackFromTheTaskbar(window);
+        QTest::mouseClick(&window.BitBtn1, Qt::LeftButton);
+    });
+    window.showMessage("OK?");
     EXPECT_EQ(feedback.beeps, 1);
 }
