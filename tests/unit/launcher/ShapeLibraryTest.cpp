@@ -176,6 +176,21 @@ TEST_F(ShapeLibraryTest, MissingIndexRebuildsBothWithoutTheOldSheet) {
     EXPECT_TRUE(near(cellColour(sheet(shape), 1), Qt::green));
 }
 
+TEST_F(ShapeLibraryTest, ReadOnlySheetSurvivesARebuild) {
+    const QString shape = library(QStringLiteral("Shape"));
+    addImage(shape + QStringLiteral("/a.jpg"), Qt::red);
+    build();
+    const QString sheetFile = shape + QStringLiteral("/thumb.bmp");
+    const QByteArray sheetBefore = dir.read(sheetFile);
+    QFile::setPermissions(dir.host(sheetFile), QFile::ReadOwner | QFile::ReadOther);
+    addImage(shape + QStringLiteral("/b.jpg"), Qt::green);
+    QFile::remove(dir.host(shape + QStringLiteral("/index.txt")));
+    build();
+    EXPECT_EQ(dir.read(sheetFile), sheetBefore) << "a teacher's write-protected sheet stays";
+    // As on Windows, the sheet that could not be deleted is one of the folder's pictures.
+    EXPECT_EQ(index(shape), "a.jpg b.jpg thumb.bmp");
+}
+
 TEST_F(ShapeLibraryTest, BothFilesPresentLeavesTheLibraryAlone) {
     const QString shape = library(QStringLiteral("Shape"));
     addImage(shape + QStringLiteral("/a.jpg"), Qt::red);

@@ -48,6 +48,19 @@ struct ReaderCase {
     int count;
 };
 
+// Readable names in test listings instead of the bytes of the case.
+void PrintTo(const ReaderCase& c, std::ostream* out) {
+    *out << c.name;
+}
+void PrintTo(Encoding e, std::ostream* out) {
+    static const char* names[] = {"Utf8Bom", "Cp932", "Utf16LeBom"};
+    *out << names[int(e)];
+}
+void PrintTo(Breaks b, std::ostream* out) {
+    static const char* names[] = {"CrLf", "Lf", "Cr"};
+    *out << names[int(b)];
+}
+
 QString numbered(const QString& prefix, int count) {
     QString text;
     for (int i = 1; i <= count; ++i)
