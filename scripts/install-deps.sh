@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing ZEPA need.
-# Runs as root (or through sudo); does nothing when everything is already there.
+# Installs the Debian packages that building, running and testing ZEPA need; with --bench
+# also what the benchmarks compare against. Runs as root, or elevates through sudo when
+# it is not root; does nothing when everything is already there.
+#   bash scripts/install-deps.sh          build, run and test
+#   bash scripts/install-deps.sh --bench  and the benchmarks' yardsticks
 set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config git
     qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libgl-dev
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
-    libjpeg-dev libopencv-dev imagemagick
+    libgtest-dev libgmock-dev
+    libjpeg-dev
     xvfb xauth xdotool x11-utils
     fonts-noto-cjk
 )
+if [ "${1:-}" = "--bench" ]; then
+    # OpenCV and ImageMagick only serve as yardsticks for the bitmap benchmarks.
+    packages+=(libbenchmark-dev libopencv-dev imagemagick)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -22,7 +29,14 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 sudo_cmd=()
-[ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "These packages are missing and sudo is not installed; install them as root:" >&2
+        echo "  apt-get install ${missing[*]}" >&2
+        exit 1
+    fi
+    sudo_cmd=(sudo)
+fi
 echo "Installing: ${missing[*]}"
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" </dev/null
