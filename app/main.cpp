@@ -1,10 +1,10 @@
 #include "capture/TForm14.h"
 #include "capture/TForm25.h"
+#include "kernel/MainState.h"
 #include "launcher/ShapeLibrary.h"
 #include "platform/posix/IconvCodec.h"
 #include "platform/posix/PosixPlatform.h"
 #include "roster/TForm4.h"
-#include "shell/MainState.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
 #include "shell/TForm5.h"
@@ -36,13 +36,15 @@ int main(int argc, char* argv[]) {
     zepa::Platform& platform = posix.platform();
     zepa::MainState state;
     state.programFile = platform.desktop.programFile();
+    // One owner of the text files' remembered encoding for every window.
+    zepa::TextFiles text(platform.files, platform.ansi);
 
     // Every window once, the main window first; none is shown yet.
-    zepa::TForm1 Form1(state, platform);
+    zepa::TForm1 Form1(state, text, platform);
     zepa::TForm25 Form25(&Form1);
     zepa::TForm14 Form14(&Form1);
     zepa::TForm2 Form2(platform.feedback, &Form1);
-    zepa::TForm4 Form4(state, Form1.textFiles(), platform, &Form1);
+    zepa::TForm4 Form4(state, text, platform, &Form1);
     zepa::TForm5 Form5(platform.feedback, &Form1);
 
     Form1.setWaitNotice(&Form2);
@@ -53,10 +55,8 @@ int main(int argc, char* argv[]) {
         Form4.exec();
     };
     Form1.captureSaveFolder = [&Form14](const QString& folder) { Form14.setSaveFolder(folder); };
-    Form1.shapeLibraryBuilder = [&Form1, &platform](const QString& VN) {
-        zepa::ShapeLibrary(platform.files, Form1.textFiles(), [&Form1] {
-            Form1.processEvents();
-        }).VNSHAPE(VN);
+    Form1.shapeLibraryBuilder = [&Form1, &platform, &text](const QString& VN) {
+        zepa::ShapeLibrary(platform.files, text, [&Form1] { Form1.processEvents(); }).VNSHAPE(VN);
     };
 
     Form1.show();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/BitmapKernels.h"
+#include "bitmap/BitmapKernels.h"
 
 #include <QImage>
 #include <QString>

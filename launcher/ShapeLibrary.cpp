@@ -1,9 +1,9 @@
 #include "launcher/ShapeLibrary.h"
 
-#include "capture/Bitmap24.h"
-#include "capture/BitmapTransforms.h"
+#include "bitmap/Bitmap24.h"
+#include "bitmap/BitmapTransforms.h"
+#include "kernel/Errors.h"
 #include "launcher/JpegThumbnailer.h"
-#include "shell/Errors.h"
 
 #include <QBuffer>
 #include <QFont>

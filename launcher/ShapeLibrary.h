@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kernel/TextFiles.h"
 #include "platform/Files.h"
-#include "shell/TextFiles.h"
 
 #include <QImage>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kernel/MainState.h"
+#include "kernel/TextFiles.h"
 #include "platform/Files.h"
 #include "roster/RosterFiles.h"
-#include "shell/MainState.h"
-#include "shell/TextFiles.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #include "roster/TForm4.h"
 
-#include "shell/Errors.h"
+#include "kernel/Errors.h"
 #include "shell/TForm5.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "shell/StartupSequence.h"
 
-#include "shell/Settings.h"
+#include "kernel/Settings.h"
 #include "shell/UsageLog.h"
 
 #include <QSet>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kernel/MainState.h"
+#include "kernel/MainWindowPort.h"
+#include "kernel/TextFiles.h"
 #include "platform/Platform.h"
-#include "shell/MainState.h"
-#include "shell/MainWindowPort.h"
-#include "shell/TextFiles.h"
 
 namespace zepa {
 

@@ -1,7 +1,7 @@
 #include "shell/TForm1.h"
 
+#include "kernel/Errors.h"
 #include "platform/BrowserAddress.h"
-#include "shell/Errors.h"
 #include "shell/StartupSequence.h"
 #include "shell/TForm2.h"
 #include "shell/UsageLog.h"
@@ -14,10 +14,9 @@
 
 namespace zepa {
 
-TForm1::TForm1(MainState& state, Platform& platform)
+TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     : Panel1(this), Panel2(this), Panel3(this), Panel4(&Panel3), Edit2(&Panel4),
-      WebBrowser1(new WebBrowser(&Panel1)), state_(state), platform_(platform),
-      text_(platform.files, platform.ansi) {
+      WebBrowser1(new WebBrowser(&Panel1)), state_(state), platform_(platform), text_(text) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZEPA"));
     resize(714, 644);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kernel/MainState.h"
+#include "kernel/MainWindowPort.h"
+#include "kernel/TextFiles.h"
 #include "platform/Platform.h"
-#include "shell/MainState.h"
-#include "shell/MainWindowPort.h"
-#include "shell/TextFiles.h"
 #include "shell/WebBrowser.h"
 
 #include <QFrame>
@@ -24,7 +24,7 @@ class TForm5;
 class TForm1 : public QWidget, public MainWindowPort {
     Q_OBJECT
 public:
-    TForm1(MainState& state, Platform& platform);
+    TForm1(MainState& state, TextFiles& text, Platform& platform);
     ~TForm1() override;
 
     // The windows it shows; all exist before the first show.
@@ -35,7 +35,6 @@ public:
     std::function<void(const QString&)> shapeLibraryBuilder;
     std::function<void(const QString&)> captureSaveFolder;
 
-    TextFiles& textFiles() { return text_; }
     QToolButton& button(Button which) { return *buttons_.at(which); }
 
     // MainWindowPort
@@ -85,7 +84,7 @@ private:
 
     MainState& state_;
     Platform& platform_;
-    TextFiles text_;
+    TextFiles& text_;
     TForm2* Form2 = nullptr;
     TForm5* Form5 = nullptr;
     std::map<Button, QToolButton*> buttons_;

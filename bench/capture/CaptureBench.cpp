@@ -1,10 +1,10 @@
-#include "capture/BitmapTransforms.h"
+#include "bitmap/BitmapTransforms.h"
 #include "fakes/ReferenceBitmaps.h"
+#include "kernel/TextFiles.h"
 #include "launcher/ShapeLibrary.h"
 #include "platform/PathMapper.h"
 #include "platform/posix/IconvCodec.h"
 #include "platform/posix/PosixFiles.h"
-#include "shell/TextFiles.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

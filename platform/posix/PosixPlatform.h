@@ -2,9 +2,14 @@
 
 #include "platform/Platform.h"
 #include "platform/posix/IconvCodec.h"
+#include "platform/posix/PosixDesktop.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/PosixProcesses.h"
-#include "platform/posix/QtDesktopServices.h"
+#include "platform/posix/QtClipboard.h"
+#include "platform/posix/QtDialogs.h"
+#include "platform/posix/QtFeedback.h"
+#include "platform/posix/QtScreen.h"
+#include "platform/posix/QtShell.h"
 #include "platform/posix/QtTransfers.h"
 
 namespace zepa {

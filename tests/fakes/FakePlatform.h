@@ -1,9 +1,9 @@
 #pragma once
 
+#include "kernel/MainWindowPort.h"
 #include "platform/Platform.h"
 #include "platform/posix/IconvCodec.h"
 #include "platform/posix/PosixFiles.h"
-#include "shell/MainWindowPort.h"
 
 #include <QImage>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture/Bitmap24.h"
+#include "bitmap/Bitmap24.h"
 
 #include <QImage>
 #include <algorithm>

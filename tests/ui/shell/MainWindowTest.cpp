@@ -14,11 +14,12 @@ class MainWindowTest : public ::testing::Test {
 protected:
     TestPlatform test;
     MainState state;
+    TextFiles text{test.files, test.ansi};
 };
 
 TEST_F(MainWindowTest, DelayedCloseHappensOnce15SecondsAfterTheFirstCall) {
     // Not shown, so that no start-up runs; the close handler's goodbye notice marks the close.
-    TForm1 form(state, test.platform());
+    TForm1 form(state, text, test.platform());
     TForm2 notice(test.feedback);
     form.setWaitNotice(&notice);
     QElapsedTimer clock;
@@ -36,7 +37,7 @@ TEST_F(MainWindowTest, DelayedCloseHappensOnce15SecondsAfterTheFirstCall) {
 }
 
 TEST_F(MainWindowTest, OuterSizeAndButtonPlaces) {
-    TForm1 form(state, test.platform());
+    TForm1 form(state, text, test.platform());
     form.show();
     form.setOuterHeight(700);
     form.setOuterWidth(900);
@@ -60,7 +61,7 @@ TEST_F(MainWindowTest, OuterSizeAndButtonPlaces) {
 }
 
 TEST_F(MainWindowTest, WaitNoticeThroughTheMainWindow) {
-    TForm1 form(state, test.platform());
+    TForm1 form(state, text, test.platform());
     TForm2 notice(test.feedback);
     form.setWaitNotice(&notice);
     form.MATE(QString::fromUtf8("はじめます・・・"), "NEW1.vnx");
@@ -78,7 +79,7 @@ TEST_F(MainWindowTest, StartupFailuresShowAnErrorBoxNamingTheFileOrValue) {
     const QString savedCwd = QDir::currentPath();
     QDir::setCurrent(dir.host("P")); // the read-only test leaves its folder here
     {
-        TForm1 form(state, test.platform());
+        TForm1 form(state, text, test.platform());
         form.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !test.dialogs.errors.isEmpty(); }, 5000));
         EXPECT_TRUE(test.dialogs.errors.first().contains(
@@ -90,7 +91,7 @@ TEST_F(MainWindowTest, StartupFailuresShowAnErrorBoxNamingTheFileOrValue) {
     dir.write(QString::fromUtf8("P/VUNO/ZEPAの設定.txt"), "<TATE>600</TATE><YOKO>wide</YOKO>");
     state = MainState();
     state.programFile = dir.win("P\\zepa.exe");
-    TForm1 form(state, test.platform());
+    TForm1 form(state, text, test.platform());
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !test.dialogs.errors.isEmpty(); }, 5000));
     EXPECT_TRUE(test.dialogs.errors.first().contains("'wide'"));
@@ -99,7 +100,7 @@ TEST_F(MainWindowTest, StartupFailuresShowAnErrorBoxNamingTheFileOrValue) {
 }
 
 TEST_F(MainWindowTest, PageAreaIsWhiteBeforeAndBetweenPages) {
-    TForm1 form(state, test.platform());
+    TForm1 form(state, text, test.platform());
     form.resize(400, 300);
     form.show();
     // Before the first page the browser takes no room: what shows is its panel.

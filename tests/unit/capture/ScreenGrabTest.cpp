@@ -1,6 +1,6 @@
 #include "capture/ScreenGrab.h"
 #include "fakes/FakePlatform.h"
-#include "platform/posix/QtDesktopServices.h"
+#include "platform/posix/QtScreen.h"
 
 #include <gtest/gtest.h>
 

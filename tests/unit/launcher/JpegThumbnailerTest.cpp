@@ -1,5 +1,5 @@
 #include "launcher/JpegThumbnailer.h"
-#include "capture/BitmapTransforms.h"
+#include "bitmap/BitmapTransforms.h"
 #include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>

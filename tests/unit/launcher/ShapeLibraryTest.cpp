@@ -1,8 +1,8 @@
 #include "launcher/ShapeLibrary.h"
-#include "capture/BitmapTransforms.h"
+#include "bitmap/BitmapTransforms.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
-#include "shell/TextFiles.h"
+#include "kernel/TextFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "shell/StartupSequence.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
-#include "shell/Errors.h"
+#include "kernel/Errors.h"
 #include "shell/UsageLog.h"
 
 #include <gtest/gtest.h>
@@ -164,12 +164,12 @@ TEST_F(StartupTest, ReadOnlyMediumIsACurrentFolderWhereNothingCanBeCreated) {
         bool fromOwnFolder;
         Folder folder;
     } cases[] = {
-        {"zepa", true, Folder::Writable},       {"zepa", true, Folder::ModeBits},
-        {"zepa", true, Folder::ReadOnlyMount},  {"zepa", false, Folder::Writable},
-        {"zepa", false, Folder::ModeBits},      {"zepa", false, Folder::ReadOnlyMount},
-        {"zepa.exe", true, Folder::Writable},   {"zepa.exe", true, Folder::ModeBits},
-        {"zepa.exe", true, Folder::ReadOnlyMount}, {"_zepa", true, Folder::ReadOnlyMount},
-        {"zepa.exe", false, Folder::Writable},  {"zepa.exe", false, Folder::ModeBits},
+        {"zepa", true, Folder::Writable},           {"zepa", true, Folder::ModeBits},
+        {"zepa", true, Folder::ReadOnlyMount},      {"zepa", false, Folder::Writable},
+        {"zepa", false, Folder::ModeBits},          {"zepa", false, Folder::ReadOnlyMount},
+        {"zepa.exe", true, Folder::Writable},       {"zepa.exe", true, Folder::ModeBits},
+        {"zepa.exe", true, Folder::ReadOnlyMount},  {"_zepa", true, Folder::ReadOnlyMount},
+        {"zepa.exe", false, Folder::Writable},      {"zepa.exe", false, Folder::ModeBits},
         {"zepa.exe", false, Folder::ReadOnlyMount},
     };
     int n = 0;
@@ -182,8 +182,8 @@ TEST_F(StartupTest, ReadOnlyMediumIsACurrentFolderWhereNothingCanBeCreated) {
         dir.write(base + "/" + c.program, "program");
         dir.mkdir(base + "-cwd");
         const QString current = dir.host(c.fromOwnFolder ? base : base + "-cwd");
-        const QStringList before = QDir(current).entryList(QDir::AllEntries | QDir::Hidden |
-                                                           QDir::NoDotAndDotDot);
+        const QStringList before =
+            QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         state = MainState();
         state.programFile = dir.win(base + "\\" + c.program);
         QDir::setCurrent(current);
@@ -200,8 +200,7 @@ TEST_F(StartupTest, ReadOnlyMediumIsACurrentFolderWhereNothingCanBeCreated) {
             QFile::setPermissions(current, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
                                                QFile::ExeOther);
             dvd = decide();
-            QFile::setPermissions(current,
-                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QFile::setPermissions(current, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             break;
         case Folder::ReadOnlyMount:
             dvd = onReadOnlyMount(current, decide);
@@ -209,8 +208,8 @@ TEST_F(StartupTest, ReadOnlyMediumIsACurrentFolderWhereNothingCanBeCreated) {
         }
         EXPECT_EQ(dvd, c.folder != Folder::Writable) << why.toStdString();
 
-        QStringList after = QDir(current).entryList(QDir::AllEntries | QDir::Hidden |
-                                                    QDir::NoDotAndDotDot);
+        QStringList after =
+            QDir(current).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
         // The folder S is left where it could be made; nothing else is.
         const bool nameFree = !before.contains("zepa");
         if (c.folder == Folder::Writable && nameFree) {

@@ -1,8 +1,8 @@
-#include "capture/BitmapTransforms.h"
-#include "capture/BitmapKernels.h"
-#include "capture/BitmapMemory.h"
+#include "bitmap/BitmapTransforms.h"
+#include "bitmap/BitmapKernels.h"
+#include "bitmap/BitmapMemory.h"
 #include "fakes/ReferenceBitmaps.h"
-#include "shell/Errors.h"
+#include "kernel/Errors.h"
 
 #include <gtest/gtest.h>
 

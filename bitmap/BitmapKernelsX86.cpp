@@ -1,4 +1,4 @@
-#include "capture/BitmapKernelsX86.h"
+#include "bitmap/BitmapKernelsX86.h"
 
 #include <array>
 #include <immintrin.h>

@@ -1,7 +1,7 @@
-#include "capture/BitmapTransforms.h"
+#include "bitmap/BitmapTransforms.h"
 
-#include "capture/BitmapKernels.h"
-#include "shell/Errors.h"
+#include "bitmap/BitmapKernels.h"
+#include "kernel/Errors.h"
 
 #include <cmath>
 

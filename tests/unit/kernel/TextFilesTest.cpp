@@ -1,7 +1,7 @@
-#include "shell/TextFiles.h"
+#include "kernel/TextFiles.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
-#include "shell/Errors.h"
+#include "kernel/Errors.h"
 
 #include <gtest/gtest.h>
 

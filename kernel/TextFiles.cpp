@@ -1,6 +1,6 @@
-#include "shell/TextFiles.h"
+#include "kernel/TextFiles.h"
 
-#include "shell/Errors.h"
+#include "kernel/Errors.h"
 
 namespace zepa {
 namespace {

@@ -1,8 +1,8 @@
-#include "capture/BitmapKernels.h"
+#include "bitmap/BitmapKernels.h"
 
-#include "capture/Bitmap24.h"
-#include "capture/BitmapKernelsX86.h"
-#include "capture/BitmapMemory.h"
+#include "bitmap/Bitmap24.h"
+#include "bitmap/BitmapKernelsX86.h"
+#include "bitmap/BitmapMemory.h"
 
 #include <QSysInfo>
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "shell/Settings.h"
+#include "kernel/Settings.h"
 
-#include "shell/Errors.h"
+#include "kernel/Errors.h"
 
 #include <limits>
 

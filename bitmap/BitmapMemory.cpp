@@ -1,6 +1,6 @@
-#include "capture/BitmapMemory.h"
+#include "bitmap/BitmapMemory.h"
 
-#include "capture/Bitmap24.h"
+#include "bitmap/Bitmap24.h"
 
 #include <cstdlib>
 #include <mutex>

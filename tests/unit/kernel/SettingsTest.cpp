@@ -1,5 +1,5 @@
-#include "shell/Settings.h"
-#include "shell/Errors.h"
+#include "kernel/Settings.h"
+#include "kernel/Errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/Clipboard.h"
+
+namespace zepa {
+
+class QtClipboard : public Clipboard {
+public:
+    void putImage(const QImage& image) override;
+};
+
+} // namespace zepa

@@ -1,0 +1,41 @@
+#include "platform/posix/QtDialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace zepa {
+
+bool QtDialogs::askYesNo(const QString& text) {
+    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(),
+                                 text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+void QtDialogs::message(const QString& text) {
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
+}
+
+void QtDialogs::error(const QString& text) {
+    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+}
+
+QStringList QtDialogs::openFiles(const QString& title, const QString& filter,
+                                 const QString& folder) {
+    const QStringList chosen = QFileDialog::getOpenFileNames(QApplication::activeWindow(), title,
+                                                             files_.hostPath(folder), filter);
+    QStringList paths;
+    for (const QString& host : chosen)
+        paths << files_.windowsPath(host);
+    return paths;
+}
+
+QString QtDialogs::savePicture(const QString& filter, const QString& folder, int* filterIndex) {
+    QString selected;
+    const QString host = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
+                                                      files_.hostPath(folder), filter, &selected);
+    if (host.isEmpty()) return {};
+    if (filterIndex) *filterIndex = int(filter.split(QStringLiteral(";;")).indexOf(selected)) + 1;
+    return files_.windowsPath(host);
+}
+
+} // namespace zepa

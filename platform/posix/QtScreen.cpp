@@ -1,0 +1,30 @@
+#include "platform/posix/QtScreen.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
+
+namespace zepa {
+
+QSize QtScreen::primarySize() const {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry().size() : QSize();
+}
+
+QImage QtScreen::grab(const QRect& rect) {
+    QImage picture(rect.size().expandedTo(QSize(0, 0)), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && !picture.isNull()) {
+        // Window 0 is the whole virtual desktop, where the primary screen need not start at 0, 0.
+        const QPoint origin = screen->geometry().topLeft() + rect.topLeft();
+        const QPixmap pixels =
+            screen->grabWindow(0, origin.x(), origin.y(), rect.width(), rect.height());
+        QPainter painter(&picture);
+        painter.drawPixmap(0, 0, pixels);
+    }
+    return picture;
+}
+
+} // namespace zepa
