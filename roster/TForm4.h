@@ -24,17 +24,6 @@ public:
     void setMessageWindow(TForm5* form5) { Form5 = form5; }
 
     const ChooserFlow& flow() const { return flow_; }
-    // The rows' buttons by Tag (grades 1–7, classes 1–8) and by slot (names 1–42).
-    QPushButton& gradeButton(int tag) { return *gradeButtons_.at(tag - 1); }
-    QPushButton& classButton(int tag) { return *classButtons_.at(tag - 1); }
-    QPushButton& nameButton(int slot) { return *nameButtons_.at(slot - 1); }
-
-    QFrame Panel2, Panel3, Panel4;
-    QFrame Panel1, Panel6, Panel7, Panel5, Panel9, Panel8;
-    QLabel Label1, Label2, Label3, Label4, Label5, Label6;
-    QPushButton BitBtn64, BitBtn59, BitBtn58;
-    QPushButton BitBtn65, BitBtn60, BitBtn61;
-    QPushButton BitBtn66, BitBtn62, BitBtn63;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -42,6 +31,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The controls, reached from outside by their object names.
+    QFrame Panel2, Panel3, Panel4;
+    QFrame Panel1, Panel6, Panel7, Panel5, Panel9, Panel8;
+    QLabel Label1, Label2, Label3, Label4, Label5, Label6;
+    QPushButton BitBtn64, BitBtn59, BitBtn58;
+    QPushButton BitBtn65, BitBtn60, BitBtn61;
+    QPushButton BitBtn66, BitBtn62, BitBtn63;
+
     void FormShow();
     void BitBtn3Click(int tag);
     void BitBtn9Click(int tag);

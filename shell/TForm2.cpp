@@ -10,8 +10,8 @@ namespace zepa {
 
 TForm2::TForm2(Feedback& feedback, QWidget* parent)
     // A tool window of its owner: it stays above the main window and has no taskbar entry.
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      Image1(this), Label1(this), Label2(this), feedback_(feedback) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), Image1(this),
+      Label1(this), Label2(this), feedback_(feedback) {
     setObjectName(QStringLiteral("Form2"));
     resize(329, 84);
     setAutoFillBackground(true);
@@ -19,6 +19,11 @@ TForm2::TForm2(Feedback& feedback, QWidget* parent)
     background.setColor(QPalette::Window, palette().color(QPalette::Active, QPalette::Highlight));
     setPalette(background);
 
+    Image1.setObjectName(QStringLiteral("Image1"));
+    Label1.setObjectName(QStringLiteral("Label1"));
+    Label2.setObjectName(QStringLiteral("Label2"));
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setParent(this);
     Image1.setGeometry(32, 24, 32, 32);
     Image1.setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
     Image1.setAttribute(Qt::WA_TranslucentBackground);
@@ -61,8 +66,8 @@ void TForm2::showNow() {
     QElapsedTimer waited;
     waited.start();
     while (windowHandle() && !windowHandle()->isExposed() && waited.elapsed() < 500)
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents,
-                                    20);
+        QApplication::processEvents(
+            QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 20);
     repaint();
     QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

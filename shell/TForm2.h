@@ -20,16 +20,16 @@ public:
     // Shows it and returns once it is painted on the screen.
     void showNow();
 
-    QLabel Image1;
-    QLabel Label1;
-    QLabel Label2;
-    QTimer Timer1;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void Timer1Timer();
+
+    QLabel Image1;
+    QLabel Label1;
+    QLabel Label2;
+    QTimer Timer1;
 
     Feedback& feedback_;
 };

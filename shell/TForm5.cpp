@@ -12,6 +12,8 @@ TForm5::TForm5(Feedback& feedback, QWidget* parent)
     setWindowTitle(QStringLiteral("Form5"));
     setFixedSize(645, 309);
     setModal(true);
+    Label1.setObjectName(QStringLiteral("Label1"));
+    BitBtn1.setObjectName(QStringLiteral("BitBtn1"));
 
     QFont labelFont(QStringLiteral("Tahoma"));
     labelFont.setPixelSize(35);

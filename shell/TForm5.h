@@ -17,13 +17,12 @@ public:
     // Sets the text and shows the window modally until OK or the close box.
     void showMessage(const QString& text);
 
-    QLabel Label1;
-    QPushButton BitBtn1;
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    QLabel Label1;
+    QPushButton BitBtn1;
     Feedback& feedback_;
 };
 

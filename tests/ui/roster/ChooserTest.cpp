@@ -1,5 +1,6 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
+#include "fakes/Widgets.h"
 #include "roster/TForm4.h"
 #include "shell/TForm5.h"
 
@@ -16,6 +17,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 namespace zepa {
 namespace {
 
+using testing::child;
 using testing::TempDir;
 using testing::TestPlatform;
 
@@ -76,10 +78,27 @@ protected:
             if (confirm.isVisible()) text += QStringLiteral("/confirm");
             seen << text;
         };
-        panel(form4.Panel2, "grade", form4.Panel1, form4.Panel6);
-        panel(form4.Panel3, "class", form4.Panel7, form4.Panel5);
-        panel(form4.Panel4, "name", form4.Panel9, form4.Panel8);
+        panel(child<QFrame>(form4, "Panel2"), "grade", child<QFrame>(form4, "Panel1"),
+              child<QFrame>(form4, "Panel6"));
+        panel(child<QFrame>(form4, "Panel3"), "class", child<QFrame>(form4, "Panel7"),
+              child<QFrame>(form4, "Panel5"));
+        panel(child<QFrame>(form4, "Panel4"), "name", child<QFrame>(form4, "Panel9"),
+              child<QFrame>(form4, "Panel8"));
         return seen.join(QLatin1Char(','));
+    }
+
+    // The rows' buttons by Tag (grades 1–7, classes 1–8) and by slot (names 1–42), by the
+    // names the chooser gives them.
+    QPushButton& gradeButton(int tag) {
+        return child<QPushButton>(form4, tag == 7 ? QStringLiteral("BitBtn57")
+                                                  : QStringLiteral("BitBtn%1").arg(tag + 2));
+    }
+    QPushButton& classButton(int tag) {
+        return child<QPushButton>(form4, QStringLiteral("BitBtn%1").arg(tag + 8));
+    }
+    QPushButton& nameButton(int slot) {
+        const int number = slot == 1 ? 17 : slot <= 3 ? slot - 1 : slot + 14;
+        return child<QPushButton>(form4, QStringLiteral("BitBtn%1").arg(number));
     }
 
     QString result() const {
@@ -98,22 +117,22 @@ protected:
         return seen.join(QLatin1Char('|'));
     }
     QString grades() {
-        return row([this](int i) -> QPushButton& { return form4.gradeButton(i); }, 7);
+        return row([this](int i) -> QPushButton& { return gradeButton(i); }, 7);
     }
     QString classes() {
-        return row([this](int i) -> QPushButton& { return form4.classButton(i); }, 8);
+        return row([this](int i) -> QPushButton& { return classButton(i); }, 8);
     }
     QString names() {
-        return row([this](int i) -> QPushButton& { return form4.nameButton(i); }, 42);
+        return row([this](int i) -> QPushButton& { return nameButton(i); }, 42);
     }
 
     void click(QPushButton& button) {
         ASSERT_TRUE(button.isVisible()) << button.objectName().toStdString();
         QTest::mouseClick(&button, Qt::LeftButton);
     }
-    void clickGrade(int tag) { click(form4.gradeButton(tag)); }
-    void clickClass(int tag) { click(form4.classButton(tag)); }
-    void clickName(int slot) { click(form4.nameButton(slot)); }
+    void clickGrade(int tag) { click(gradeButton(tag)); }
+    void clickClass(int tag) { click(classButton(tag)); }
+    void clickName(int slot) { click(nameButton(slot)); }
 
     // Runs the action and answers the message window it opens; the text it showed, or nothing.
     QString messageDuring(const std::function<void()>& action) {
@@ -122,8 +141,8 @@ protected:
         answer.setInterval(5);
         QObject::connect(&answer, &QTimer::timeout, [&] {
             if (form5.isVisible() && QApplication::activeModalWidget() == &form5) {
-                shown = form5.Label1.text();
-                form5.BitBtn1.click();
+                shown = child<QLabel>(form5, "Label1").text();
+                child<QPushButton>(form5, "BitBtn1").click();
             }
         });
         answer.start();
@@ -145,22 +164,22 @@ TEST_F(Chooser, GradeBarChoosesRedoesAndQuits) {
     open();
     EXPECT_EQ(where(), "grade/choose");
     EXPECT_EQ(grades(), "１年|２年|４年");
-    EXPECT_EQ(form4.Label2.text(), "ボタンをえらびましょう。");
+    EXPECT_EQ(child<QLabel>(form4, "Label2").text(), "ボタンをえらびましょう。");
 
     clickGrade(1);
     EXPECT_EQ(where(), "grade/confirm");
-    EXPECT_EQ(form4.Label1.text(), "１年 でよければ、OK します。");
+    EXPECT_EQ(child<QLabel>(form4, "Label1").text(), "１年 でよければ、OK します。");
     clickGrade(2);
     EXPECT_EQ(grades(), "１年|*２年|４年");
-    EXPECT_EQ(form4.Label1.text(), "２年 でよければ、OK します。");
+    EXPECT_EQ(child<QLabel>(form4, "Label1").text(), "２年 でよければ、OK します。");
     EXPECT_EQ(state.GAKUNEN, "２年");
 
-    click(form4.BitBtn58);
+    click(child<QPushButton>(form4, "BitBtn58"));
     EXPECT_EQ(where(), "grade/choose");
     EXPECT_EQ(grades(), "１年|２年|４年");
     EXPECT_EQ(state.GAKUNEN, "");
 
-    click(form4.BitBtn64);
+    click(child<QPushButton>(form4, "BitBtn64"));
     EXPECT_EQ(where(), "closed");
     EXPECT_EQ(result(), "||");
 }
@@ -169,7 +188,7 @@ TEST_F(Chooser, ComingBackFromTheTaskbarKeepsThePupilsPlace) {
     school();
     open();
     clickGrade(1);
-    click(form4.BitBtn59);
+    click(child<QPushButton>(form4, "BitBtn59"));
     clickClass(2);
     ASSERT_EQ(where(), "class/confirm");
     // Restoring a minimised window: Qt sends a spontaneous show on the way back.
@@ -184,23 +203,23 @@ TEST_F(Chooser, ClassBarChoosesRedoesAndGoesBack) {
     school();
     open();
     clickGrade(1);
-    click(form4.BitBtn59);
+    click(child<QPushButton>(form4, "BitBtn59"));
     EXPECT_EQ(where(), "class/choose");
-    EXPECT_EQ(form4.Label4.text(), "１年 のボタンをえらんでください。");
+    EXPECT_EQ(child<QLabel>(form4, "Label4").text(), "１年 のボタンをえらんでください。");
     EXPECT_EQ(classes(), "１組|２組|３組");
 
     clickClass(1);
     clickClass(2);
     EXPECT_EQ(where(), "class/confirm");
     EXPECT_EQ(classes(), "１組|*２組|３組");
-    EXPECT_EQ(form4.Label3.text(), "１年 ２組 でよければ、OK します。");
+    EXPECT_EQ(child<QLabel>(form4, "Label3").text(), "１年 ２組 でよければ、OK します。");
 
-    click(form4.BitBtn61);
+    click(child<QPushButton>(form4, "BitBtn61"));
     EXPECT_EQ(where(), "class/choose");
     EXPECT_EQ(classes(), "１組|２組|３組");
     EXPECT_EQ(state.KUMI, "");
 
-    click(form4.BitBtn65);
+    click(child<QPushButton>(form4, "BitBtn65"));
     EXPECT_EQ(where(), "grade/choose");
     EXPECT_EQ(result(), "||");
 }
@@ -209,11 +228,11 @@ TEST_F(Chooser, NameBarChoosesRedoesGoesBackAndAccepts) {
     school();
     open();
     clickGrade(1);
-    click(form4.BitBtn59);
+    click(child<QPushButton>(form4, "BitBtn59"));
     clickClass(2);
-    click(form4.BitBtn60);
+    click(child<QPushButton>(form4, "BitBtn60"));
     EXPECT_EQ(where(), "name/choose");
-    EXPECT_EQ(form4.Label6.text(), "１年 ２組 のボタンをえらんでください。");
+    EXPECT_EQ(child<QLabel>(form4, "Label6").text(), "１年 ２組 のボタンをえらんでください。");
     EXPECT_EQ(names(), "うみ|えま|おと");
     EXPECT_EQ(form4.flow().M12, "1");
     EXPECT_EQ(form4.flow().M22, "2");
@@ -222,23 +241,23 @@ TEST_F(Chooser, NameBarChoosesRedoesGoesBackAndAccepts) {
     clickName(3);
     EXPECT_EQ(where(), "name/confirm");
     EXPECT_EQ(names(), "うみ|えま|*おと");
-    EXPECT_EQ(form4.Label5.text(), "１年 ２組 おと でよければ、OK します。");
+    EXPECT_EQ(child<QLabel>(form4, "Label5").text(), "１年 ２組 おと でよければ、OK します。");
     EXPECT_EQ(state.SHIMEI, "おと");
 
-    click(form4.BitBtn63);
+    click(child<QPushButton>(form4, "BitBtn63"));
     EXPECT_EQ(where(), "name/choose");
     EXPECT_EQ(names(), "うみ|えま|おと");
     EXPECT_EQ(state.SHIMEI, "");
 
-    click(form4.BitBtn66);
+    click(child<QPushButton>(form4, "BitBtn66"));
     EXPECT_EQ(where(), "class/choose");
     EXPECT_EQ(state.KUMI, "");
 
     clickClass(1);
-    click(form4.BitBtn60);
+    click(child<QPushButton>(form4, "BitBtn60"));
     EXPECT_EQ(names(), "あおい|いつき");
     clickName(2);
-    click(form4.BitBtn62);
+    click(child<QPushButton>(form4, "BitBtn62"));
     EXPECT_EQ(where(), "closed");
     EXPECT_EQ(result(), "１年|１組|いつき");
 }
@@ -248,29 +267,29 @@ TEST_F(Chooser, GradeWithoutClassesGoesStraightToItsNames) {
     open();
     // An earlier pass through a class of another grade leaves its prompt behind.
     clickGrade(1);
-    click(form4.BitBtn59);
+    click(child<QPushButton>(form4, "BitBtn59"));
     clickClass(1);
-    click(form4.BitBtn60);
-    click(form4.BitBtn66);
-    click(form4.BitBtn65);
+    click(child<QPushButton>(form4, "BitBtn60"));
+    click(child<QPushButton>(form4, "BitBtn66"));
+    click(child<QPushButton>(form4, "BitBtn65"));
 
     clickGrade(2);
-    click(form4.BitBtn59);
+    click(child<QPushButton>(form4, "BitBtn59"));
     EXPECT_EQ(where(), "name/choose");
-    EXPECT_EQ(form4.Label6.text(), "２年 のボタンをえらんでください。");
+    EXPECT_EQ(child<QLabel>(form4, "Label6").text(), "２年 のボタンをえらんでください。");
     EXPECT_EQ(names(), "かい|きら");
     EXPECT_EQ(form4.flow().M12, "2");
 
     clickName(2);
-    EXPECT_EQ(form4.Label5.text(), "２年  きら でよければ、OK します。");
-    click(form4.BitBtn63);
-    click(form4.BitBtn66);
+    EXPECT_EQ(child<QLabel>(form4, "Label5").text(), "２年  きら でよければ、OK します。");
+    click(child<QPushButton>(form4, "BitBtn63"));
+    click(child<QPushButton>(form4, "BitBtn66"));
     EXPECT_EQ(where(), "grade/choose");
 
     clickGrade(2);
-    click(form4.BitBtn59);
+    click(child<QPushButton>(form4, "BitBtn59"));
     clickName(1);
-    click(form4.BitBtn62);
+    click(child<QPushButton>(form4, "BitBtn62"));
     EXPECT_EQ(result(), "２年||かい");
 }
 
@@ -280,7 +299,7 @@ TEST_F(Chooser, VacantGradePositionKeepsTheFileNumbers) {
     open();
     clickGrade(4);
     EXPECT_EQ(state.GAKUNEN, "４年");
-    click(form4.BitBtn59);
+    click(child<QPushButton>(form4, "BitBtn59"));
     EXPECT_EQ(form4.flow().M12, "4");
     EXPECT_EQ(classes(), "４年１組");
 }
@@ -290,14 +309,15 @@ TEST_F(Chooser, GradeWithoutFileAsksForAnotherGrade) {
     open();
     clickGrade(4);
     const int beeps = platform.feedback.beeps;
-    EXPECT_EQ(messageDuring([&] { click(form4.BitBtn59); }), "ボタンをえらんでください。");
+    EXPECT_EQ(messageDuring([&] { click(child<QPushButton>(form4, "BitBtn59")); }),
+              "ボタンをえらんでください。");
     EXPECT_EQ(platform.feedback.beeps, beeps + 1);
     EXPECT_EQ(where(), "grade/choose");
     EXPECT_EQ(grades(), "１年|２年|４年");
     EXPECT_EQ(state.GAKUNEN, "");
 
     clickGrade(1);
-    click(form4.BitBtn59);
+    click(child<QPushButton>(form4, "BitBtn59"));
     EXPECT_EQ(where(), "class/choose");
 }
 
@@ -305,12 +325,12 @@ TEST_F(Chooser, ClassWithoutNameListShowsNoNamesAndLeadsBack) {
     school();
     open();
     clickGrade(1);
-    click(form4.BitBtn59);
+    click(child<QPushButton>(form4, "BitBtn59"));
     clickClass(3);
-    click(form4.BitBtn60);
+    click(child<QPushButton>(form4, "BitBtn60"));
     EXPECT_EQ(where(), "name/choose");
     EXPECT_EQ(names(), "");
-    click(form4.BitBtn66);
+    click(child<QPushButton>(form4, "BitBtn66"));
     EXPECT_EQ(where(), "class/choose");
 }
 
@@ -319,13 +339,13 @@ TEST_F(Chooser, WithoutGradeListOpensOnClassesOfGradeOne) {
     open();
     EXPECT_EQ(where(), "class/choose");
     clickClass(2);
-    click(form4.BitBtn60);
+    click(child<QPushButton>(form4, "BitBtn60"));
     EXPECT_EQ(where(), "name/choose");
     EXPECT_EQ(form4.flow().M12, "1");
     EXPECT_EQ(names(), "うみ|えま|おと");
-    EXPECT_EQ(form4.Label6.text(), " ２組 のボタンをえらんでください。");
+    EXPECT_EQ(child<QLabel>(form4, "Label6").text(), " ２組 のボタンをえらんでください。");
     clickName(1);
-    click(form4.BitBtn62);
+    click(child<QPushButton>(form4, "BitBtn62"));
     EXPECT_EQ(result(), "|２組|うみ");
 }
 
@@ -333,8 +353,8 @@ TEST_F(Chooser, WithoutGradeListBackFromClassesQuits) {
     roster(QStringLiteral("学年1.txt"), kGradeOne);
     open();
     clickClass(1);
-    click(form4.BitBtn61);
-    click(form4.BitBtn65);
+    click(child<QPushButton>(form4, "BitBtn61"));
+    click(child<QPushButton>(form4, "BitBtn65"));
     EXPECT_EQ(where(), "closed");
     EXPECT_EQ(result(), "||");
 }
@@ -344,9 +364,9 @@ TEST_F(Chooser, NamesOnlyOpensOnNamesAndBackQuits) {
     open();
     EXPECT_EQ(where(), "name/choose");
     clickName(1);
-    EXPECT_EQ(form4.Label5.text(), "  あおい でよければ、OK します。");
-    click(form4.BitBtn63);
-    click(form4.BitBtn66);
+    EXPECT_EQ(child<QLabel>(form4, "Label5").text(), "  あおい でよければ、OK します。");
+    click(child<QPushButton>(form4, "BitBtn63"));
+    click(child<QPushButton>(form4, "BitBtn66"));
     EXPECT_EQ(where(), "closed");
     EXPECT_EQ(result(), "||");
 }
@@ -373,18 +393,19 @@ TEST_F(Chooser, OkWithoutChoiceTellsThePupilAndChangesNothing) {
     school();
     open();
     // The OK buttons sit on the hidden confirm bars here; the keyboard can still reach them.
-    EXPECT_EQ(messageDuring([&] { form4.BitBtn59.click(); }),
+    EXPECT_EQ(messageDuring([&] { child<QPushButton>(form4, "BitBtn59").click(); }),
               "うえにある ボタンをえらんでください。");
     EXPECT_EQ(where(), "grade/choose");
 
     clickGrade(1);
-    click(form4.BitBtn59);
-    EXPECT_EQ(messageDuring([&] { form4.BitBtn60.click(); }), "ボタンをえらんでください。");
+    click(child<QPushButton>(form4, "BitBtn59"));
+    EXPECT_EQ(messageDuring([&] { child<QPushButton>(form4, "BitBtn60").click(); }),
+              "ボタンをえらんでください。");
     EXPECT_EQ(where(), "class/choose");
 
     clickClass(1);
-    click(form4.BitBtn60);
-    EXPECT_EQ(messageDuring([&] { form4.BitBtn62.click(); }),
+    click(child<QPushButton>(form4, "BitBtn60"));
+    EXPECT_EQ(messageDuring([&] { child<QPushButton>(form4, "BitBtn62").click(); }),
               "うえにある ボタンをえらんでください。");
     EXPECT_EQ(where(), "name/choose");
     EXPECT_EQ(result(), "１年|１組|");
@@ -401,22 +422,22 @@ TEST_F(Chooser, CloseBoxAcceptsOnlyAChosenName) {
         {"class chosen",
          [&] {
              clickGrade(1);
-             click(form4.BitBtn59);
+             click(child<QPushButton>(form4, "BitBtn59"));
              clickClass(1);
          },
          "||"},
         {"names shown",
          [&] {
              clickGrade(2);
-             click(form4.BitBtn59);
+             click(child<QPushButton>(form4, "BitBtn59"));
          },
          "||"},
         {"name chosen",
          [&] {
              clickGrade(1);
-             click(form4.BitBtn59);
+             click(child<QPushButton>(form4, "BitBtn59"));
              clickClass(2);
-             click(form4.BitBtn60);
+             click(child<QPushButton>(form4, "BitBtn60"));
              clickName(2);
          },
          "１年|２組|えま"},
@@ -449,7 +470,7 @@ TEST_F(Chooser, UnreadableGradeFileStopsWithErrorBoxOnTheGrades) {
     textSource.unreadable = QStringLiteral("学年1.txt");
     open();
     clickGrade(1);
-    click(form4.BitBtn59);
+    click(child<QPushButton>(form4, "BitBtn59"));
     ASSERT_EQ(platform.dialogs.errors.size(), 1);
     EXPECT_TRUE(platform.dialogs.errors[0].contains(QStringLiteral("学年1.txt")));
     EXPECT_EQ(where(), "grade/confirm");
@@ -460,10 +481,11 @@ TEST_F(Chooser, WindowLayout) {
     EXPECT_FALSE(form4.windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(form4.windowFlags() & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(form4.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(form4.Panel2.palette().color(QPalette::Window), QColor(192, 220, 192));
+    EXPECT_EQ(child<QFrame>(form4, "Panel2").palette().color(QPalette::Window),
+              QColor(192, 220, 192));
     for (int tag = 1; tag <= 7; ++tag)
-        EXPECT_FALSE(form4.gradeButton(tag).isHidden());
-    EXPECT_EQ(form4.gradeButton(7).text(), "A");
+        EXPECT_FALSE(gradeButton(tag).isHidden());
+    EXPECT_EQ(gradeButton(7).text(), "A");
 
     struct Place {
         QPushButton& button;
@@ -473,19 +495,19 @@ TEST_F(Chooser, WindowLayout) {
         bool bold;
     };
     const Place places[] = {
-        {form4.gradeButton(1), "BitBtn3", {442, 24, 200, 60}, 27, false},
-        {form4.gradeButton(7), "BitBtn57", {442, 418, 200, 60}, 27, false},
-        {form4.classButton(1), "BitBtn9", {411, 13, 240, 55}, 27, false},
-        {form4.classButton(8), "BitBtn16", {411, 440, 240, 55}, 27, false},
-        {form4.nameButton(1), "BitBtn17", {16, 7, 170, 65}, 21, true},
-        {form4.nameButton(2), "BitBtn1", {16, 78, 170, 65}, 21, true},
-        {form4.nameButton(3), "BitBtn2", {16, 149, 170, 65}, 21, true},
-        {form4.nameButton(4), "BitBtn18", {16, 220, 170, 65}, 21, true},
-        {form4.nameButton(8), "BitBtn22", {198, 7, 170, 65}, 21, true},
-        {form4.nameButton(42), "BitBtn56", {927, 433, 170, 65}, 21, true},
-        {form4.BitBtn59, "BitBtn59", {621, 8, 152, 58}, 21, false},
-        {form4.BitBtn58, "BitBtn58", {821, 8, 152, 58}, 21, true},
-        {form4.BitBtn64, "BitBtn64", {821, 8, 152, 58}, 21, true},
+        {gradeButton(1), "BitBtn3", {442, 24, 200, 60}, 27, false},
+        {gradeButton(7), "BitBtn57", {442, 418, 200, 60}, 27, false},
+        {classButton(1), "BitBtn9", {411, 13, 240, 55}, 27, false},
+        {classButton(8), "BitBtn16", {411, 440, 240, 55}, 27, false},
+        {nameButton(1), "BitBtn17", {16, 7, 170, 65}, 21, true},
+        {nameButton(2), "BitBtn1", {16, 78, 170, 65}, 21, true},
+        {nameButton(3), "BitBtn2", {16, 149, 170, 65}, 21, true},
+        {nameButton(4), "BitBtn18", {16, 220, 170, 65}, 21, true},
+        {nameButton(8), "BitBtn22", {198, 7, 170, 65}, 21, true},
+        {nameButton(42), "BitBtn56", {927, 433, 170, 65}, 21, true},
+        {child<QPushButton>(form4, "BitBtn59"), "BitBtn59", {621, 8, 152, 58}, 21, false},
+        {child<QPushButton>(form4, "BitBtn58"), "BitBtn58", {821, 8, 152, 58}, 21, true},
+        {child<QPushButton>(form4, "BitBtn64"), "BitBtn64", {821, 8, 152, 58}, 21, true},
     };
     for (const Place& p : places) {
         SCOPED_TRACE(p.objectName);
@@ -500,9 +522,9 @@ TEST_F(Chooser, WindowLayout) {
     school();
     open();
     form4.resize(1024, 700);
-    EXPECT_EQ(form4.Panel2.geometry(), QRect(0, 0, 1024, 700));
-    EXPECT_EQ(form4.Panel1.geometry(), QRect(0, 700 - 74, 1024, 74));
-    EXPECT_EQ(form4.gradeButton(1).geometry(), QRect(442, 24, 200, 60));
+    EXPECT_EQ(child<QFrame>(form4, "Panel2").geometry(), QRect(0, 0, 1024, 700));
+    EXPECT_EQ(child<QFrame>(form4, "Panel1").geometry(), QRect(0, 700 - 74, 1024, 74));
+    EXPECT_EQ(gradeButton(1).geometry(), QRect(442, 24, 200, 60));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
+#include "fakes/Widgets.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
 
@@ -29,11 +30,11 @@ TEST_F(MainWindowTest, DelayedCloseHappensOnce15SecondsAfterTheFirstCall) {
     form.OWARI();
     while (!notice.isVisible() && clock.elapsed() < 5000)
         QTest::qWait(10);
-    EXPECT_EQ(notice.Label1.text(), QString::fromUtf8("おわります"));
+    EXPECT_EQ(child<QLabel>(notice, "Label1").text(), QString::fromUtf8("おわります"));
     EXPECT_GE(clock.elapsed(), 1450);
     EXPECT_LT(clock.elapsed(), 2400) << "the second call did not restart the count";
     EXPECT_FALSE(form.Timer2.isActive());
-    notice.Timer1.stop();
+    child<QTimer>(notice, "Timer1").stop();
 }
 
 TEST_F(MainWindowTest, OuterSizeAndButtonPlaces) {
@@ -66,8 +67,8 @@ TEST_F(MainWindowTest, WaitNoticeThroughTheMainWindow) {
     form.setWaitNotice(&notice);
     form.MATE(QString::fromUtf8("はじめます・・・"), "NEW1.vnx");
     EXPECT_TRUE(notice.isVisible());
-    EXPECT_EQ(notice.Label2.text(), "NEW1.vnx");
-    notice.Timer1.stop();
+    EXPECT_EQ(child<QLabel>(notice, "Label2").text(), "NEW1.vnx");
+    child<QTimer>(notice, "Timer1").stop();
     notice.hide();
 }
 

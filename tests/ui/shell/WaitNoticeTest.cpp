@@ -1,4 +1,5 @@
 #include "fakes/FakePlatform.h"
+#include "fakes/Widgets.h"
 #include "shell/TForm2.h"
 #include "shell/TForm5.h"
 
@@ -25,9 +26,9 @@ TEST(WaitNotice, ClosesItselfCountedFromTheFirstShowAndGivesThePointerBack) {
     // A second message while it is shown only changes the text.
     notice.setLines(QString::fromUtf8("おわります"), QString::fromUtf8("--- おまちください ---"));
     notice.show();
-    EXPECT_EQ(notice.Label1.text(), QString::fromUtf8("おわります"));
+    EXPECT_EQ(child<QLabel>(notice, "Label1").text(), QString::fromUtf8("おわります"));
     EXPECT_EQ(feedback.hides, 1);
-    EXPECT_LE(notice.Timer1.remainingTime(), 2000) << "the first count goes on";
+    EXPECT_LE(child<QTimer>(notice, "Timer1").remainingTime(), 2000) << "the first count goes on";
 
     while (notice.isVisible() && clock.elapsed() < 6000)
         QTest::qWait(10);
@@ -40,7 +41,7 @@ TEST(WaitNotice, ClosesItselfCountedFromTheFirstShowAndGivesThePointerBack) {
     notice.show();
     EXPECT_EQ(feedback.hides, 2);
     EXPECT_EQ(feedback.pointerCount, -1);
-    notice.Timer1.stop();
+    child<QTimer>(notice, "Timer1").stop();
 }
 
 TEST(WaitNotice, WidthFollowsTheFirstLine) {
@@ -48,13 +49,13 @@ TEST(WaitNotice, WidthFollowsTheFirstLine) {
     TForm2 notice(feedback);
     notice.setLines("short", "");
     const int narrow = notice.width();
-    EXPECT_EQ(narrow, notice.Label1.width() + 200);
+    EXPECT_EQ(narrow, child<QLabel>(notice, "Label1").width() + 200);
     notice.setLines(QString::fromUtf8("とても ながい おしらせの ぶんしょうです"), "");
     EXPECT_GT(notice.width(), narrow);
     const int height = notice.height();
     notice.setLines(QString::fromUtf8("とても ながい おしらせの ぶんしょうです"), "x");
     EXPECT_EQ(notice.height(), height);
-    EXPECT_TRUE(notice.Label2.text().size() == 1);
+    EXPECT_TRUE(child<QLabel>(notice, "Label2").text().size() == 1);
 }
 
 TEST(MessageWindow, BeepsOnShowAndReturnsOnOk) {
@@ -62,11 +63,12 @@ TEST(MessageWindow, BeepsOnShowAndReturnsOnOk) {
     TForm5 window(feedback);
     QTimer::singleShot(50, &window, [&] {
         EXPECT_TRUE(window.isVisible());
-        QTest::mouseClick(&window.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(&child<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
     });
     window.showMessage(QString::fromUtf8("ボタンをえらんでください。"));
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(window.Label1.text(), QString::fromUtf8("ボタンをえらんでください。"));
+    EXPECT_EQ(child<QLabel>(window, "Label1").text(),
+              QString::fromUtf8("ボタンをえらんでください。"));
     EXPECT_EQ(feedback.beeps, 1);
 }
 
@@ -84,11 +86,11 @@ TEST(WaitNotice, ComingBackFromTheTaskbarIsNoNewNotice) {
     notice.show();
     ASSERT_EQ(feedback.hides, 1);
     QTest::qWait(500);
-    const int left = notice.Timer1.remainingTime();
+    const int left = child<QTimer>(notice, "Timer1").remainingTime();
     comeBackFromTheTaskbar(notice);
     EXPECT_EQ(feedback.hides, 1) << "the pointer is hidden once";
-    EXPECT_LE(notice.Timer1.remainingTime(), left) << "the count goes on";
-    notice.Timer1.stop();
+    EXPECT_LE(child<QTimer>(notice, "Timer1").remainingTime(), left) << "the count goes on";
+    child<QTimer>(notice, "Timer1").stop();
 }
 
 TEST(WaitNotice, CentredOverItsOwnerAndPaintedWhenShown) {
@@ -118,7 +120,7 @@ TEST(WaitNotice, CentredOverItsOwnerAndPaintedWhenShown) {
     notice.showNow();
     EXPECT_GT(paints, 0) << "painted before the caller goes on";
     EXPECT_EQ(notice.frameGeometry().center(), owner.frameGeometry().center());
-    notice.Timer1.stop();
+    child<QTimer>(notice, "Timer1").stop();
 }
 
 TEST(MessageWindow, ComingBackFromTheTaskbarDoesNotBeepAgain) {
@@ -126,7 +128,7 @@ TEST(MessageWindow, ComingBackFromTheTaskbarDoesNotBeepAgain) {
     TForm5 window(feedback);
     QTimer::singleShot(50, &window, [&] {
         comeBackFromTheTaskbar(window);
-        QTest::mouseClick(&window.BitBtn1, Qt::LeftButton);
+        QTest::mouseClick(&child<QPushButton>(window, "BitBtn1"), Qt::LeftButton);
     });
     window.showMessage("OK?");
     EXPECT_EQ(feedback.beeps, 1);
