@@ -1,5 +1,6 @@
 #pragma once
 
+#include "launcher/WorkOpeners.h"
 #include "platform/Platform.h"
 #include "shell/MainState.h"
 #include "shell/MainWindowPort.h"
@@ -36,6 +37,11 @@ public:
     std::function<void(const QString&)> captureSaveFolder;
 
     TextFiles& textFiles() { return text_; }
+    // Starting VUNO, programs and chosen works.
+    Openers& openers() { return openers_; }
+    // Where the open-works dialog started last (empty until it was shown), for the region
+    // capture's save dialog.
+    const QString& openDialogFolder() const { return openers_.openDialogFolder(); }
     QToolButton& button(Button which) { return *buttons_.at(which); }
 
     // MainWindowPort
@@ -53,6 +59,8 @@ public:
     void buildShapeLibraries(const QString& vunoFolder) override;
     void setCaptureSaveFolder(const QString& folder) override;
     void navigate(const QString& address) override;
+    QString addressText() const override;
+    bool closing() const override { return closing_; }
 
     QFrame Panel1;
     QFrame Panel2;
@@ -67,6 +75,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
@@ -75,6 +84,8 @@ private:
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton4Click();
+    void SpeedButton7MouseDown(Qt::MouseButtons buttons);
+    void SpeedButton7MouseUp();
     void SpeedButton11Click();
     bool WebBrowser1BeforeNavigate2(const QString& URL);
     // Runs an event handler; a failure it reports stops it and shows the error box.
@@ -86,6 +97,7 @@ private:
     MainState& state_;
     Platform& platform_;
     TextFiles text_;
+    WorkOpeners openers_;
     TForm2* Form2 = nullptr;
     TForm5* Form5 = nullptr;
     std::map<Button, QToolButton*> buttons_;

@@ -1,6 +1,7 @@
 #include "platform/posix/QtDesktopServices.h"
 
 #include "platform/PathMapper.h"
+#include "platform/posix/ProgramCommand.h"
 #include "platform/posix/WindowsPrograms.h"
 
 #include <QApplication>
@@ -24,19 +25,18 @@ bool QtShell::open(const QString& target, const QString& parameters, const QStri
         const QString host = files_.hostPath(target);
         if (host.isEmpty() || !QFileInfo::exists(host)) return false;
         const QFileInfo info(host);
-        const QString workDir = folder.isEmpty() ? QString() : files_.hostPath(folder);
-        if (info.isFile() && info.isExecutable()) {
-            if (isWindowsProgram(host)) {
-                const QString wine = wineLauncher();
-                if (wine.isEmpty()) return false;
-                return QProcess::startDetached(
-                    wine, QStringList{host} + QProcess::splitCommand(parameters), workDir);
-            }
-            return QProcess::startDetached(host, QProcess::splitCommand(parameters), workDir);
-        }
+        if (info.isFile() && (isWindowsProgram(host) || info.isExecutable()))
+            return run(target, QProcess::splitCommand(parameters), folder);
         return QDesktopServices::openUrl(QUrl::fromLocalFile(host));
     }
     return QDesktopServices::openUrl(QUrl::fromUserInput(target));
+}
+
+bool QtShell::run(const QString& program, const QStringList& arguments, const QString& folder) {
+    const auto command = programCommand(files_, files_.hostPath(program), arguments);
+    if (!command) return false;
+    const QString workDir = folder.isEmpty() ? QString() : files_.hostPath(folder);
+    return QProcess::startDetached(command->program, command->arguments, workDir);
 }
 
 QSize QtScreen::primarySize() const {
@@ -76,10 +76,24 @@ void QtDialogs::error(const QString& text) {
     QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
 }
 
+// The system's filters come as "name|patterns|name|patterns"; the dialog wants
+// "name (patterns);;name (patterns)".
+static QString dialogFilter(const QString& filter) {
+    if (!filter.contains(QLatin1Char('|'))) return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries << parts[i] + QStringLiteral(" (") +
+                       QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    return entries.join(QStringLiteral(";;"));
+}
+
 QStringList QtDialogs::openFiles(const QString& title, const QString& filter,
                                  const QString& folder) {
-    const QStringList chosen = QFileDialog::getOpenFileNames(QApplication::activeWindow(), title,
-                                                             files_.hostPath(folder), filter);
+    const QStringList chosen =
+        QFileDialog::getOpenFileNames(QApplication::activeWindow(), title,
+                                      files_.hostPath(folder), dialogFilter(filter));
     QStringList paths;
     for (const QString& host : chosen)
         paths << files_.windowsPath(host);
