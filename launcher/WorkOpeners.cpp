@@ -16,8 +16,7 @@ QString folderOf(const QString& path) {
 
 } // namespace
 
-WorkOpeners::WorkOpeners(MainState& state, Platform& platform, MainWindowPort& window,
-                         Sleep sleep)
+WorkOpeners::WorkOpeners(MainState& state, Platform& platform, MainWindowPort& window, Sleep sleep)
     : state_(state), platform_(platform), window_(window), sleep_(std::move(sleep)) {}
 
 bool WorkOpeners::startOnce(const QString& F1, const QString& F2) {
@@ -61,9 +60,8 @@ void WorkOpeners::EXE123(const QString& FF, const QString& F2) {
         argument = FF.mid(plus + 1);
     }
     // Each piece is an argument of its own, so an address cannot break out of its quotes.
-    const QStringList arguments =
-        QStringList{state_.programFile, window_.addressText()} +
-        argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList arguments = QStringList{state_.programFile, window_.addressText()} +
+                                  argument.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     platform_.shell.run(program, arguments, folderOf(program));
 }
 

@@ -91,9 +91,8 @@ static QString dialogFilter(const QString& filter) {
 
 QStringList QtDialogs::openFiles(const QString& title, const QString& filter,
                                  const QString& folder) {
-    const QStringList chosen =
-        QFileDialog::getOpenFileNames(QApplication::activeWindow(), title,
-                                      files_.hostPath(folder), dialogFilter(filter));
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        QApplication::activeWindow(), title, files_.hostPath(folder), dialogFilter(filter));
     QStringList paths;
     for (const QString& host : chosen)
         paths << files_.windowsPath(host);

@@ -18,18 +18,24 @@ struct FreeReply {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
-constexpr std::uint32_t IconicState = 3;   // WM_STATE of a minimised window
+constexpr std::uint32_t IconicState = 3; // WM_STATE of a minimised window
 constexpr std::uint32_t NorthWestGravity = 1;
-constexpr std::uint32_t SourcePager = 2;   // EWMH: the request comes from a pager-like tool
+constexpr std::uint32_t SourcePager = 2; // EWMH: the request comes from a pager-like tool
 constexpr std::uint32_t StateRemove = 0;
 
 const char* const atomNames[] = {
-    "_NET_CLIENT_LIST_STACKING", "_NET_WM_PID",
-    "WM_STATE",                  "_NET_WM_STATE",
-    "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ",
-    "_NET_WM_STATE_FULLSCREEN",  "_NET_WM_STATE_HIDDEN",
-    "_NET_FRAME_EXTENTS",        "_NET_ACTIVE_WINDOW",
-    "_NET_MOVERESIZE_WINDOW",    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_CLIENT_LIST_STACKING",
+    "_NET_WM_PID",
+    "WM_STATE",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_STATE_HIDDEN",
+    "_NET_FRAME_EXTENTS",
+    "_NET_ACTIVE_WINDOW",
+    "_NET_MOVERESIZE_WINDOW",
+    "_NET_SUPPORTING_WM_CHECK",
 };
 
 std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply) {
@@ -95,9 +101,8 @@ void XcbWindows::drainEvents() {
         std::free(event);
 }
 
-std::vector<std::uint32_t> XcbWindows::windowProperty32(std::uint32_t window,
-                                                        std::uint32_t property,
-                                                        std::uint32_t type) {
+std::vector<std::uint32_t>
+XcbWindows::windowProperty32(std::uint32_t window, std::uint32_t property, std::uint32_t type) {
     Reply<xcb_get_property_reply_t> reply(xcb_get_property_reply(
         connection_, askProperty(connection_, window, property, type), nullptr));
     return values32(reply.get());
@@ -105,8 +110,7 @@ std::vector<std::uint32_t> XcbWindows::windowProperty32(std::uint32_t window,
 
 bool XcbWindows::windowManagerRuns() {
     if (!connect()) return false;
-    const auto check =
-        windowProperty32(root_, atoms_[NetSupportingWmCheck], XCB_ATOM_WINDOW);
+    const auto check = windowProperty32(root_, atoms_[NetSupportingWmCheck], XCB_ATOM_WINDOW);
     if (check.empty() || check[0] == 0) return false;
     // A window manager that died leaves its property on the root behind; its own window
     // answers only while it runs.
@@ -216,8 +220,8 @@ void XcbWindows::sendToRoot(std::uint32_t window, std::uint32_t type,
 // Returns whether the window had a state that a window manager must first take away.
 bool XcbWindows::clearStates(std::uint32_t window, bool managed) {
     const std::uint32_t leaving[] = {atoms_[NetWmStateMaximizedVert],
-                                     atoms_[NetWmStateMaximizedHorz],
-                                     atoms_[NetWmStateFullscreen], atoms_[NetWmStateHidden]};
+                                     atoms_[NetWmStateMaximizedHorz], atoms_[NetWmStateFullscreen],
+                                     atoms_[NetWmStateHidden]};
     const auto states = windowProperty32(window, atoms_[NetWmState], XCB_ATOM_ATOM);
     std::vector<std::uint32_t> kept;
     bool had = false;
@@ -281,17 +285,16 @@ bool XcbWindows::place(std::uint32_t window, const QRect& outer) {
         // With north-west gravity the position is that of the frame's outer corner.
         const std::uint32_t flags = NorthWestGravity | (0xFu << 8) | (SourcePager << 12);
         sendToRoot(window, atoms_[NetMoveResizeWindow],
-                   {flags, std::uint32_t(outer.x()), std::uint32_t(outer.y()),
-                    std::uint32_t(width), std::uint32_t(height)});
+                   {flags, std::uint32_t(outer.x()), std::uint32_t(outer.y()), std::uint32_t(width),
+                    std::uint32_t(height)});
     } else {
         const int border = geometry->border_width;
-        const std::uint32_t values[] = {
-            std::uint32_t(outer.x()), std::uint32_t(outer.y()),
-            std::uint32_t(std::max(1, outer.width() - 2 * border)),
-            std::uint32_t(std::max(1, outer.height() - 2 * border))};
+        const std::uint32_t values[] = {std::uint32_t(outer.x()), std::uint32_t(outer.y()),
+                                        std::uint32_t(std::max(1, outer.width() - 2 * border)),
+                                        std::uint32_t(std::max(1, outer.height() - 2 * border))};
         xcb_configure_window(connection_, window,
-                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y |
-                                 XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
+                             XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                                 XCB_CONFIG_WINDOW_HEIGHT,
                              values);
     }
     xcb_flush(connection_);

@@ -18,8 +18,7 @@ public:
         opened.push_back({target, parameters, folder});
         return true;
     }
-    bool run(const QString& program, const QStringList& arguments,
-             const QString& folder) override {
+    bool run(const QString& program, const QStringList& arguments, const QString& folder) override {
         runs.push_back({program, arguments, folder});
         return true;
     }

@@ -1,0 +1,188 @@
+// The launcher against a real X display, with and without a window manager: the stand-in
+// VUNO (or another real program) is started, its window found, placed and raised.
+
+#include "Harness.h"
+#include "LauncherDesktop.h"
+#include "fakes/FakePlatform.h"
+#include "launcher/WorkOpeners.h"
+#include "platform/posix/PosixProcesses.h"
+#include "platform/posix/QtDesktopServices.h"
+
+#include <QDir>
+#include <csignal>
+#include <gtest/gtest.h>
+
+namespace zepa::e2e {
+namespace {
+
+using testing::RecordingWindow;
+using testing::TestPlatform;
+
+const QString clickAgain = QStringLiteral("もう一度クリックしてください．　");
+
+class LauncherOnDisplay : public ::testing::TestWithParam<WindowManager> {
+protected:
+    void SetUp() override {
+        desktop = std::make_unique<LauncherDesktop>(GetParam());
+        ASSERT_TRUE(desktop->ok()) << "no display or window manager";
+        layout.vuno(QString(), QString());
+        layout.write(QStringLiteral("教材/作品 その1.vnx"), "forward 10\r\n");
+        log = layout.host(QStringLiteral("vuno.log"));
+        qputenv("VUNO_TEST_LOG", log.toUtf8());
+        qunsetenv("VUNO_TEST");
+        qputenv("XDG_RUNTIME_DIR", layout.host(QStringLiteral("runtime")).toUtf8());
+        state.VUNOEXE = layout.win(QStringLiteral("VUNO/vuno.exe"));
+        state.ZEPAHOZON = layout.win(QStringLiteral("home")) + QLatin1Char('\\');
+        state.XX = 700;
+        state.YY = 500;
+        processes = std::make_unique<PosixProcesses>(fakes.files);
+        shell = std::make_unique<QtShell>(fakes.files);
+        platform = std::make_unique<Platform>(
+            Platform{fakes.files, fakes.ansi, *shell, *processes, fakes.transfers, fakes.screen,
+                     fakes.clipboard, fakes.dialogs, fakes.feedback, fakes.desktop});
+        openers = std::make_unique<WorkOpeners>(state, *platform, window);
+    }
+    void TearDown() override {
+        // Whatever a test left running was started by it: its ids are in the log.
+        for (const QString& pid : logLines(log, QStringLiteral("pid")))
+            ::kill(pid.toInt(), SIGKILL);
+        for (qint64 pid : extraPids)
+            ::kill(pid_t(pid), SIGKILL);
+        openers.reset();
+        platform.reset();
+        processes.reset();
+        desktop.reset();
+        qunsetenv("VUNO_TEST");
+        qunsetenv("VUNO_TEST_LOG");
+    }
+    QString project() const { return layout.win(QStringLiteral("教材/作品 その1.vnx")); }
+    // The shown top-level window of a process.
+    std::uint32_t windowOf(qint64 pid) const {
+        for (const TopLevelWindow& w : processes->topLevelWindows())
+            if (w.processId == pid && w.visible && w.owner == 0) return w.id;
+        return 0;
+    }
+    qint64 onlyPid() const {
+        const QStringList pids = logLines(log, QStringLiteral("pid"));
+        return pids.size() == 1 ? pids.first().toLongLong() : 0;
+    }
+
+    Layout layout;
+    std::unique_ptr<LauncherDesktop> desktop;
+    TestPlatform fakes;
+    std::unique_ptr<PosixProcesses> processes;
+    std::unique_ptr<QtShell> shell;
+    std::unique_ptr<Platform> platform;
+    RecordingWindow window;
+    MainState state;
+    std::unique_ptr<WorkOpeners> openers;
+    QString log;
+    std::vector<qint64> extraPids;
+};
+
+TEST_P(LauncherOnDisplay, StandInIsPlacedAtTheOuterRectangleWithItsProject) {
+    openers->SHELLVUNOE(state.VUNOEXE, project());
+
+    const qint64 pid = onlyPid();
+    ASSERT_NE(pid, 0);
+    const std::uint32_t placed = windowOf(pid);
+    ASSERT_NE(placed, 0U);
+    EXPECT_TRUE(desktop->waitPlaced(placed, QRect(0, 0, 700, 500)))
+        << "outer rectangle "
+        << qPrintable(QStringLiteral("%1,%2 %3x%4")
+                          .arg(desktop->outerGeometry(placed).x())
+                          .arg(desktop->outerGeometry(placed).y())
+                          .arg(desktop->outerGeometry(placed).width())
+                          .arg(desktop->outerGeometry(placed).height()));
+    // One argument, the project as a host path, and no working folder of its own.
+    EXPECT_EQ(logLines(log, QStringLiteral("arg")),
+              QStringList({layout.host(QStringLiteral("VUNO/vuno.exe")),
+                           layout.host(QStringLiteral("教材/作品 その1.vnx"))}));
+    EXPECT_EQ(logLines(log, QStringLiteral("cwd")), QStringList{QDir::currentPath()});
+    EXPECT_EQ(window.notices, QStringList{QStringLiteral("はじめます・・・|作品 その1.vnx")});
+    EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
+    EXPECT_EQ(state.AppFLG, 0);
+}
+
+TEST_P(LauncherOnDisplay, MaximisedAndMinimisedStandInsComeBackAtTheRectangle) {
+    for (const char* start : {"maximized", "minimized"}) {
+        SCOPED_TRACE(start);
+        QFile::remove(log);
+        qputenv("VUNO_TEST", start);
+        openers->SHELLVUNOE(state.VUNOEXE, project());
+        const qint64 pid = onlyPid();
+        ASSERT_NE(pid, 0);
+        const std::uint32_t placed = windowOf(pid);
+        ASSERT_NE(placed, 0U);
+        EXPECT_TRUE(desktop->waitPlaced(placed, QRect(0, 0, 700, 500)));
+        EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
+        ::kill(pid_t(pid), SIGKILL);
+    }
+}
+
+TEST_P(LauncherOnDisplay, TwoWindowsTheTopmostIsPlaced) {
+    qputenv("VUNO_TEST", "two");
+    openers->SHELLVUNOE(state.VUNOEXE, project());
+    const qint64 pid = onlyPid();
+    ASSERT_NE(pid, 0);
+    std::vector<std::uint32_t> own;
+    for (const TopLevelWindow& w : processes->topLevelWindows())
+        if (w.processId == pid && w.visible) own.push_back(w.id);
+    ASSERT_EQ(own.size(), 2U);
+    // The placed one was raised: it is now the topmost of the two.
+    EXPECT_TRUE(desktop->waitPlaced(own.front(), QRect(0, 0, 700, 500)));
+}
+
+TEST_P(LauncherOnDisplay, NeverMappingStandInIsStartedThreeTimesThenOneMessage) {
+    qputenv("VUNO_TEST", "never");
+    openers->SHELLVUNOE(state.VUNOEXE, project());
+
+    const QStringList pids = logLines(log, QStringLiteral("pid"));
+    const QStringList starts = logLines(log, QStringLiteral("start"));
+    ASSERT_EQ(pids.size(), 3);
+    ASSERT_EQ(starts.size(), 3);
+    // Each start follows the end of the one before, which came about ten seconds after it.
+    for (int i = 0; i + 1 < starts.size(); ++i) {
+        const double gap = double(starts[i + 1].toLongLong() - starts[i].toLongLong()) / 1e9;
+        EXPECT_GT(gap, 10.0);
+        EXPECT_LT(gap, 13.0);
+    }
+    ProcessHandles check;
+    for (const QString& pid : pids)
+        EXPECT_FALSE(check.running(pid.toLongLong())) << qPrintable(pid);
+    EXPECT_EQ(fakes.dialogs.messages, QStringList{clickAgain});
+    EXPECT_EQ(window.notices.size(), 3);
+    EXPECT_EQ(state.AppFLG, 0);
+}
+
+TEST_P(LauncherOnDisplay, StandInThatIgnoresTermIsEndedAllTheSame) {
+    qputenv("VUNO_TEST", "never,ignoreterm");
+    const qint64 pid = processes->start(state.VUNOEXE, QString(), QString());
+    ASSERT_NE(pid, 0);
+    ASSERT_TRUE(waitFor([&] { return !logLines(log, QStringLiteral("cwd")).isEmpty(); }, 10000));
+    EXPECT_TRUE(processes->terminate(pid));
+    EXPECT_FALSE(processes->running(pid));
+}
+
+TEST_P(LauncherOnDisplay, WindowWithoutPidPropertyIsFoundThroughTheServer) {
+    // xmessage sets no _NET_WM_PID.
+    const qint64 pid = processes->start(QStringLiteral("Z:\\usr\\bin\\xmessage"),
+                                        QStringLiteral("こんにちは"), QString());
+    ASSERT_NE(pid, 0);
+    extraPids.push_back(pid);
+    std::uint32_t found = 0;
+    ASSERT_TRUE(waitFor([&] { return (found = windowOf(pid)) != 0; }, 10000));
+    SetPositionSize(*processes, fakes.dialogs, found, 0, 0, 300, 200);
+    EXPECT_TRUE(desktop->waitPlaced(found, QRect(0, 0, 300, 200)));
+    EXPECT_TRUE(processes->terminate(pid));
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, LauncherOnDisplay,
+                         ::testing::Values(WindowManager::None, WindowManager::Openbox),
+                         [](const auto& info) {
+                             return info.param == WindowManager::None ? "NoWindowManager"
+                                                                      : "Openbox";
+                         });
+
+} // namespace
+} // namespace zepa::e2e
