@@ -21,6 +21,7 @@ public:
     ~LauncherDesktop();
     bool ok() const { return ok_; }
     const QString& display() const { return xvfb_.display(); }
+    const Xvfb& xvfb() const { return xvfb_; }
 
     // The outer rectangle of a top-level window, frame included; empty when it is gone.
     QRect outerGeometry(std::uint32_t window) const;

@@ -3,20 +3,15 @@
 
 #include "Harness.h"
 #include "LauncherDesktop.h"
-#include "fakes/FakePlatform.h"
-#include "launcher/WorkOpeners.h"
-#include "platform/posix/PosixProcesses.h"
-#include "platform/posix/QtDesktopServices.h"
+#include "RealLauncher.h"
 
 #include <QDir>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 
 namespace zepa::e2e {
 namespace {
-
-using testing::RecordingWindow;
-using testing::TestPlatform;
 
 const QString clickAgain = QStringLiteral("もう一度クリックしてください．　");
 
@@ -31,16 +26,10 @@ protected:
         qputenv("VUNO_TEST_LOG", log.toUtf8());
         qunsetenv("VUNO_TEST");
         qputenv("XDG_RUNTIME_DIR", layout.host(QStringLiteral("runtime")).toUtf8());
-        state.VUNOEXE = layout.win(QStringLiteral("VUNO/vuno.exe"));
-        state.ZEPAHOZON = layout.win(QStringLiteral("home")) + QLatin1Char('\\');
-        state.XX = 700;
-        state.YY = 500;
-        processes = std::make_unique<PosixProcesses>(fakes.files);
-        shell = std::make_unique<QtShell>(fakes.files);
-        platform = std::make_unique<Platform>(
-            Platform{fakes.files, fakes.ansi, *shell, *processes, fakes.transfers, fakes.screen,
-                     fakes.clipboard, fakes.dialogs, fakes.feedback, fakes.desktop});
-        openers = std::make_unique<WorkOpeners>(state, *platform, window);
+        l.state.VUNOEXE = layout.win(QStringLiteral("VUNO/vuno.exe"));
+        l.state.ZEPAHOZON = layout.win(QStringLiteral("home")) + QLatin1Char('\\');
+        l.state.XX = 700;
+        l.state.YY = 500;
     }
     void TearDown() override {
         // Whatever a test left running was started by it: its ids are in the log.
@@ -48,9 +37,6 @@ protected:
             ::kill(pid.toInt(), SIGKILL);
         for (qint64 pid : extraPids)
             ::kill(pid_t(pid), SIGKILL);
-        openers.reset();
-        platform.reset();
-        processes.reset();
         desktop.reset();
         qunsetenv("VUNO_TEST");
         qunsetenv("VUNO_TEST_LOG");
@@ -58,7 +44,7 @@ protected:
     QString project() const { return layout.win(QStringLiteral("教材/作品 その1.vnx")); }
     // The shown top-level window of a process.
     std::uint32_t windowOf(qint64 pid) const {
-        for (const TopLevelWindow& w : processes->topLevelWindows())
+        for (const TopLevelWindow& w : l.processes.topLevelWindows())
             if (w.processId == pid && w.visible && w.owner == 0) return w.id;
         return 0;
     }
@@ -69,19 +55,13 @@ protected:
 
     Layout layout;
     std::unique_ptr<LauncherDesktop> desktop;
-    TestPlatform fakes;
-    std::unique_ptr<PosixProcesses> processes;
-    std::unique_ptr<QtShell> shell;
-    std::unique_ptr<Platform> platform;
-    RecordingWindow window;
-    MainState state;
-    std::unique_ptr<WorkOpeners> openers;
+    RealLauncher l;
     QString log;
     std::vector<qint64> extraPids;
 };
 
 TEST_P(LauncherOnDisplay, StandInIsPlacedAtTheOuterRectangleWithItsProject) {
-    openers->SHELLVUNOE(state.VUNOEXE, project());
+    l.openers.SHELLVUNOE(l.state.VUNOEXE, project());
 
     const qint64 pid = onlyPid();
     ASSERT_NE(pid, 0);
@@ -89,19 +69,15 @@ TEST_P(LauncherOnDisplay, StandInIsPlacedAtTheOuterRectangleWithItsProject) {
     ASSERT_NE(placed, 0U);
     EXPECT_TRUE(desktop->waitPlaced(placed, QRect(0, 0, 700, 500)))
         << "outer rectangle "
-        << qPrintable(QStringLiteral("%1,%2 %3x%4")
-                          .arg(desktop->outerGeometry(placed).x())
-                          .arg(desktop->outerGeometry(placed).y())
-                          .arg(desktop->outerGeometry(placed).width())
-                          .arg(desktop->outerGeometry(placed).height()));
+        << "outer rectangle " << describe(desktop->outerGeometry(placed));
     // One argument, the project as a host path, and no working folder of its own.
     EXPECT_EQ(logLines(log, QStringLiteral("arg")),
               QStringList({layout.host(QStringLiteral("VUNO/vuno.exe")),
                            layout.host(QStringLiteral("教材/作品 その1.vnx"))}));
     EXPECT_EQ(logLines(log, QStringLiteral("cwd")), QStringList{QDir::currentPath()});
-    EXPECT_EQ(window.notices, QStringList{QStringLiteral("はじめます・・・|作品 その1.vnx")});
-    EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
-    EXPECT_EQ(state.AppFLG, 0);
+    EXPECT_EQ(l.window.notices, QStringList{QStringLiteral("はじめます・・・|作品 その1.vnx")});
+    EXPECT_TRUE(l.fakes.dialogs.messages.isEmpty());
+    EXPECT_EQ(l.state.AppFLG, 0);
 }
 
 TEST_P(LauncherOnDisplay, MaximisedAndMinimisedStandInsComeBackAtTheRectangle) {
@@ -109,33 +85,46 @@ TEST_P(LauncherOnDisplay, MaximisedAndMinimisedStandInsComeBackAtTheRectangle) {
         SCOPED_TRACE(start);
         QFile::remove(log);
         qputenv("VUNO_TEST", start);
-        openers->SHELLVUNOE(state.VUNOEXE, project());
+        l.openers.SHELLVUNOE(l.state.VUNOEXE, project());
         const qint64 pid = onlyPid();
         ASSERT_NE(pid, 0);
         const std::uint32_t placed = windowOf(pid);
         ASSERT_NE(placed, 0U);
         EXPECT_TRUE(desktop->waitPlaced(placed, QRect(0, 0, 700, 500)));
-        EXPECT_TRUE(fakes.dialogs.messages.isEmpty());
+        EXPECT_TRUE(l.fakes.dialogs.messages.isEmpty());
         ::kill(pid_t(pid), SIGKILL);
     }
 }
 
-TEST_P(LauncherOnDisplay, TwoWindowsTheTopmostIsPlaced) {
+TEST_P(LauncherOnDisplay, OfTwoWindowsOneIsPlaced) {
     qputenv("VUNO_TEST", "two");
-    openers->SHELLVUNOE(state.VUNOEXE, project());
+    l.openers.SHELLVUNOE(l.state.VUNOEXE, project());
     const qint64 pid = onlyPid();
     ASSERT_NE(pid, 0);
+    // Which one depends on which the window manager had taken on at the first poll; the
+    // order among those listed is the unit tests' matter.
     std::vector<std::uint32_t> own;
-    for (const TopLevelWindow& w : processes->topLevelWindows())
-        if (w.processId == pid && w.visible) own.push_back(w.id);
-    ASSERT_EQ(own.size(), 2U);
-    // The placed one was raised: it is now the topmost of the two.
-    EXPECT_TRUE(desktop->waitPlaced(own.front(), QRect(0, 0, 700, 500)));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            own.clear();
+            for (const TopLevelWindow& w : l.processes.topLevelWindows())
+                if (w.processId == pid && w.visible) own.push_back(w.id);
+            return own.size() == 2;
+        },
+        5000));
+    const QRect rect(0, 0, 700, 500);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return std::count_if(own.begin(), own.end(), [&](std::uint32_t w) {
+                       return desktop->outerGeometry(w) == rect;
+                   }) == 1;
+        },
+        5000));
 }
 
 TEST_P(LauncherOnDisplay, NeverMappingStandInIsStartedThreeTimesThenOneMessage) {
     qputenv("VUNO_TEST", "never");
-    openers->SHELLVUNOE(state.VUNOEXE, project());
+    l.openers.SHELLVUNOE(l.state.VUNOEXE, project());
 
     const QStringList pids = logLines(log, QStringLiteral("pid"));
     const QStringList starts = logLines(log, QStringLiteral("start"));
@@ -150,39 +139,36 @@ TEST_P(LauncherOnDisplay, NeverMappingStandInIsStartedThreeTimesThenOneMessage) 
     ProcessHandles check;
     for (const QString& pid : pids)
         EXPECT_FALSE(check.running(pid.toLongLong())) << qPrintable(pid);
-    EXPECT_EQ(fakes.dialogs.messages, QStringList{clickAgain});
-    EXPECT_EQ(window.notices.size(), 3);
-    EXPECT_EQ(state.AppFLG, 0);
+    EXPECT_EQ(l.fakes.dialogs.messages, QStringList{clickAgain});
+    EXPECT_EQ(l.window.notices.size(), 3);
+    EXPECT_EQ(l.state.AppFLG, 0);
 }
 
 TEST_P(LauncherOnDisplay, StandInThatIgnoresTermIsEndedAllTheSame) {
     qputenv("VUNO_TEST", "never,ignoreterm");
-    const qint64 pid = processes->start(state.VUNOEXE, QString(), QString());
+    const qint64 pid = l.processes.start(l.state.VUNOEXE, QString(), QString());
     ASSERT_NE(pid, 0);
     ASSERT_TRUE(waitFor([&] { return !logLines(log, QStringLiteral("cwd")).isEmpty(); }, 10000));
-    EXPECT_TRUE(processes->terminate(pid));
-    EXPECT_FALSE(processes->running(pid));
+    EXPECT_TRUE(l.processes.terminate(pid));
+    EXPECT_FALSE(l.processes.running(pid));
 }
 
 TEST_P(LauncherOnDisplay, WindowWithoutPidPropertyIsFoundThroughTheServer) {
     // xmessage sets no _NET_WM_PID.
-    const qint64 pid = processes->start(QStringLiteral("Z:\\usr\\bin\\xmessage"),
-                                        QStringLiteral("こんにちは"), QString());
+    const qint64 pid = l.processes.start(QStringLiteral("Z:\\usr\\bin\\xmessage"),
+                                         QStringLiteral("こんにちは"), QString());
     ASSERT_NE(pid, 0);
     extraPids.push_back(pid);
     std::uint32_t found = 0;
     ASSERT_TRUE(waitFor([&] { return (found = windowOf(pid)) != 0; }, 10000));
-    SetPositionSize(*processes, fakes.dialogs, found, 0, 0, 300, 200);
+    SetPositionSize(l.processes, l.fakes.dialogs, found, 0, 0, 300, 200);
     EXPECT_TRUE(desktop->waitPlaced(found, QRect(0, 0, 300, 200)));
-    EXPECT_TRUE(processes->terminate(pid));
+    EXPECT_TRUE(l.processes.terminate(pid));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LauncherOnDisplay,
                          ::testing::Values(WindowManager::None, WindowManager::Openbox),
-                         [](const auto& info) {
-                             return info.param == WindowManager::None ? "NoWindowManager"
-                                                                      : "Openbox";
-                         });
+                         windowManagerName);
 
 } // namespace
 } // namespace zepa::e2e
