@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <ctime>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 // The stand-in's record for tests: one line per fact, times in monotonic nanoseconds (the
@@ -19,6 +20,22 @@ public:
         timespec t{};
         clock_gettime(CLOCK_MONOTONIC, &t);
         return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+    }
+    // When the kernel started this process (before the libraries were loaded), in the same
+    // clock. The kernel counts in ticks; half a tick is added so that the error averages out.
+    static qint64 processStart() {
+        QFile stat(QStringLiteral("/proc/self/stat"));
+        if (!stat.open(QIODevice::ReadOnly)) return 0;
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 20) return 0;
+        const qint64 tickNs = 1000000000 / sysconf(_SC_CLK_TCK);
+        timespec boot{}, mono{};
+        clock_gettime(CLOCK_BOOTTIME, &boot);
+        clock_gettime(CLOCK_MONOTONIC, &mono);
+        const qint64 offset =
+            (qint64(boot.tv_sec) - mono.tv_sec) * 1000000000 + (boot.tv_nsec - mono.tv_nsec);
+        return fields[19].toLongLong() * tickNs + tickNs / 2 - offset;
     }
     void line(const QString& text) {
         if (!file_.isOpen()) return;

@@ -13,7 +13,7 @@
 //                    minimized   starts minimised
 //                    two         opens a second window above the first
 //   VUNO_TEST_LOG  a file that gets the process id, the arguments, the working folder and
-//                  monotonic times (start, map, each configure)
+//                  monotonic times (exec, start, map, each configure)
 
 #include <QString>
 #include <QStringList>

@@ -45,6 +45,7 @@ int main(int argc, char* argv[]) {
     const TestSwitches test = TestSwitches::fromEnvironment();
     TestLog log(qEnvironmentVariable("VUNO_TEST_LOG"));
     log.event("start");
+    log.line(QStringLiteral("exec %1").arg(TestLog::processStart()));
     log.line(QStringLiteral("pid %1").arg(::getpid()));
     for (int i = 0; i < argc; ++i)
         log.line(QStringLiteral("arg ") + QString::fromLocal8Bit(argv[i]));

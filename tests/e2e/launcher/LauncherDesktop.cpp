@@ -83,6 +83,15 @@ QRect LauncherDesktop::outerGeometry(std::uint32_t window) const {
                  height + int(frame[2] + frame[3]));
 }
 
+QSize LauncherDesktop::clientSize(std::uint32_t window) const {
+    Connection x(display());
+    if (!x.ok()) return {};
+    auto* geometry = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, window), nullptr);
+    const QSize size = geometry ? QSize(geometry->width, geometry->height) : QSize();
+    std::free(geometry);
+    return size;
+}
+
 bool LauncherDesktop::shown(std::uint32_t window) const {
     Connection x(display());
     if (!x.ok()) return false;

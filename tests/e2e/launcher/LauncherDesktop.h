@@ -25,6 +25,8 @@ public:
 
     // The outer rectangle of a top-level window, frame included; empty when it is gone.
     QRect outerGeometry(std::uint32_t window) const;
+    // The size inside the frame and border, as the program sees it.
+    QSize clientSize(std::uint32_t window) const;
     // Mapped and not minimised.
     bool shown(std::uint32_t window) const;
     // Waits until the window's outer rectangle is `rect` and it is shown.
