@@ -46,6 +46,9 @@ std::optional<WindowId> RunExeFile(Processes& processes, MainWindowPort& window,
             for (const TopLevelWindow& hTopWnd : processes.topLevelWindows())
                 if (!EnumTopWindow(hTopWnd, dw)) break;
             if (dw.window) return dw.window;
+            // On X a program counts as ready while it runs, so one that ends soon after its
+            // start gets here; no window can come from it any more.
+            if (!processes.running(pid)) break;
         }
     }
     processes.terminate(pid);

@@ -6,6 +6,7 @@
 #include "RealLauncher.h"
 
 #include <QDir>
+#include <QThread>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -142,6 +143,67 @@ TEST_P(LauncherOnDisplay, NeverMappingStandInIsStartedThreeTimesThenOneMessage) 
     EXPECT_EQ(l.fakes.dialogs.messages, QStringList{clickAgain});
     EXPECT_EQ(l.window.notices.size(), 3);
     EXPECT_EQ(l.state.AppFLG, 0);
+}
+
+TEST_P(LauncherOnDisplay, StandInThatEndsAtOnceIsTriedThreeTimes) {
+    qputenv("VUNO_TEST", "exit");
+    l.openers.SHELLVUNOE(l.state.VUNOEXE, project());
+    const QStringList starts = logLines(log, QStringLiteral("start"));
+    ASSERT_EQ(starts.size(), 3);
+    // An ended program is not searched for ten seconds.
+    EXPECT_LT(double(starts[2].toLongLong() - starts[0].toLongLong()) / 1e9, 5.0);
+    EXPECT_EQ(l.fakes.dialogs.messages, QStringList{clickAgain});
+    EXPECT_EQ(l.state.AppFLG, 0);
+}
+
+// Owner and visibility as X tells them: WM_TRANSIENT_FOR is the owner, a window that was
+// never shown is not visible, a minimised one is.
+TEST_P(LauncherOnDisplay, OwnerAndVisibilityOfRealWindows) {
+    struct Case {
+        const char* start;
+        bool owned, visible;
+    };
+    for (const Case& c : {Case{"owned", true, true}, Case{"hidden", false, false},
+                          Case{"minimized", false, true}, Case{"", false, true}}) {
+        SCOPED_TRACE(c.start);
+        QFile::remove(log);
+        qputenv("VUNO_TEST", c.start);
+        const qint64 pid = l.processes.start(l.state.VUNOEXE, project(), QString());
+        ASSERT_NE(pid, 0);
+        // The switches take effect before the window is created; give the hidden one the time
+        // a shown one needs to be listed.
+        std::vector<TopLevelWindow> own;
+        const bool listed = waitFor(
+            [&] {
+                own.clear();
+                for (const TopLevelWindow& w : l.processes.topLevelWindows())
+                    if (w.processId == pid && (w.visible || !c.visible)) own.push_back(w);
+                return !own.empty() && (c.visible || !own.front().visible);
+            },
+            c.visible ? 10000 : 3000);
+        if (c.visible) {
+            ASSERT_TRUE(listed);
+            EXPECT_TRUE(own.front().visible);
+            EXPECT_EQ(own.front().owner != 0, c.owned);
+        } else {
+            for (const TopLevelWindow& w : own)
+                EXPECT_FALSE(w.visible);
+        }
+        EXPECT_TRUE(l.processes.terminate(pid));
+    }
+}
+
+// ZEPA's end does not take the programs it started with it.
+TEST_P(LauncherOnDisplay, StartedProgramOutlivesTheLauncher) {
+    qint64 pid = 0;
+    {
+        PosixProcesses processes(l.fakes.files);
+        pid = processes.start(l.state.VUNOEXE, project(), QString());
+        ASSERT_NE(pid, 0);
+    }
+    ProcessHandles check;
+    QThread::msleep(300);
+    EXPECT_TRUE(check.running(pid));
 }
 
 TEST_P(LauncherOnDisplay, StandInThatIgnoresTermIsEndedAllTheSame) {

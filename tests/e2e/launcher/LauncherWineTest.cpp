@@ -91,6 +91,20 @@ TEST_P(LauncherUnderWine, WindowsVunoGetsItsProjectAndIsPlaced) {
         << "outer rectangle " << describe(desktop->outerGeometry(windows.first()));
 }
 
+// Wine's first start in a prefix can take longer than the ten seconds of the window search:
+// a Windows program is given up to a minute to show its first window.
+TEST_P(LauncherUnderWine, SlowWindowsProgramIsWaitedForBeyondTenSeconds) {
+    qputenv("TINY_WINDOW_DELAY_MS", "11000");
+    l.openers.SHELLVUNOE(l.state.VUNOEXE, layout.win(QStringLiteral("教材/さくひん 1.vnx")));
+    qunsetenv("TINY_WINDOW_DELAY_MS");
+    EXPECT_TRUE(l.fakes.dialogs.messages.isEmpty());
+    EXPECT_EQ(l.window.notices.size(), 1);
+    Screen screen(desktop->xvfb());
+    const QList<quint32> windows = screen.windowsNamed(QStringLiteral("VUNO win32"));
+    ASSERT_EQ(windows.size(), 1);
+    EXPECT_TRUE(desktop->waitPlaced(windows.first(), QRect(0, 0, 640, 480)));
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LauncherUnderWine,
                          ::testing::Values(WindowManager::None, WindowManager::Openbox),
                          windowManagerName);

@@ -111,6 +111,16 @@ INSTANTIATE_TEST_SUITE_P(
                 false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(RunExeFile, ProgramThatEndsDuringThePollsIsNotWaitedFor) {
+    ScriptedProcesses processes;
+    processes.endsAfter = 3;
+    RecordingWindow mainWindow;
+    EXPECT_EQ(RunExeFile(processes, mainWindow, QStringLiteral("Z:\\v.exe"), QString(), [](int) {}),
+              std::nullopt);
+    EXPECT_EQ(processes.enumerations, 3);
+    EXPECT_EQ(processes.terminated, std::vector<qint64>{pid});
+}
+
 TEST(RunExeFile, ClosingDuringTheReadyWaitLeavesTheProgramRunning) {
     ScriptedProcesses processes;
     processes.readyAnswers = {T, T, T, R};

@@ -27,7 +27,7 @@ public:
         readyAnswers.erase(readyAnswers.begin());
         return answer;
     }
-    bool running(qint64) const override { return true; }
+    bool running(qint64) const override { return endsAfter == 0 || enumerations < endsAfter; }
     bool terminate(qint64 pid) override {
         terminated.push_back(pid);
         return true;
@@ -46,6 +46,8 @@ public:
     }
 
     std::vector<qint64> startPids{4242};
+    // The process ends with the n-th enumeration; 0: it keeps running.
+    int endsAfter = 0;
     std::vector<ReadyState> readyAnswers;
     std::function<void(int wait)> onWait;
     // The windows listed by the n-th enumeration (from 1).

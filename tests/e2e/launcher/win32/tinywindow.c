@@ -1,5 +1,6 @@
 /* A tiny Windows program for the wine test: it writes the argument it was given, in UTF-8,
-   to "argument.txt" beside itself and opens a titled top-level window. */
+   to "argument.txt" beside itself and opens a titled top-level window, after
+   TINY_WINDOW_DELAY_MS milliseconds when that is set. */
 #include <windows.h>
 #include <shellapi.h>
 
@@ -36,6 +37,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE previous, PWSTR commandLine, i
     (void)previous;
     (void)commandLine;
     recordArgument();
+    WCHAR delay[16];
+    if (GetEnvironmentVariableW(L"TINY_WINDOW_DELAY_MS", delay, 16) > 0) Sleep(_wtoi(delay));
     WNDCLASSW windowClass = {0};
     windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = instance;
