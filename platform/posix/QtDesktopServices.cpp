@@ -21,7 +21,7 @@
 
 namespace zepa {
 bool QtShell::open(const QString& target, const QString& parameters, const QString& folder) {
-    if (PathMapper::isWindowsAbsolute(target) || target.startsWith('\\')) {
+    if (PathMapper::isWindowsAbsolute(target) || target.startsWith(QLatin1Char('\\'))) {
         const QString host = files_.hostPath(target);
         if (host.isEmpty() || !QFileInfo::exists(host)) return false;
         const QFileInfo info(host);
@@ -78,7 +78,9 @@ void QtDialogs::error(const QString& text) {
 
 // The system's filters come as "name|patterns|name|patterns"; the dialog wants
 // "name (patterns);;name (patterns)".
-static QString dialogFilter(const QString& filter) {
+namespace {
+
+QString dialogFilter(const QString& filter) {
     if (!filter.contains(QLatin1Char('|'))) return filter;
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
@@ -88,6 +90,8 @@ static QString dialogFilter(const QString& filter) {
                        QLatin1Char(')');
     return entries.join(QStringLiteral(";;"));
 }
+
+} // namespace
 
 QStringList QtDialogs::openFiles(const QString& title, const QString& filter,
                                  const QString& folder) {

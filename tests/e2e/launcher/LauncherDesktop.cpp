@@ -92,6 +92,11 @@ QSize LauncherDesktop::clientSize(std::uint32_t window) const {
     return size;
 }
 
+bool LauncherDesktop::hasProperty(std::uint32_t window, const char* name) const {
+    Connection x(display());
+    return x.ok() && !x.property(window, x.atom(name)).empty();
+}
+
 bool LauncherDesktop::shown(std::uint32_t window) const {
     Connection x(display());
     if (!x.ok()) return false;

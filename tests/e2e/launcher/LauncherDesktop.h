@@ -27,6 +27,8 @@ public:
     QRect outerGeometry(std::uint32_t window) const;
     // The size inside the frame and border, as the program sees it.
     QSize clientSize(std::uint32_t window) const;
+    // Whether the window carries the property `name`.
+    bool hasProperty(std::uint32_t window, const char* name) const;
     // Mapped and not minimised.
     bool shown(std::uint32_t window) const;
     // Waits until the window's outer rectangle is `rect` and it is shown.

@@ -223,6 +223,7 @@ TEST_P(LauncherOnDisplay, WindowWithoutPidPropertyIsFoundThroughTheServer) {
     extraPids.push_back(pid);
     std::uint32_t found = 0;
     ASSERT_TRUE(waitFor([&] { return (found = windowOf(pid)) != 0; }, 10000));
+    EXPECT_FALSE(desktop->hasProperty(found, "_NET_WM_PID"));
     SetPositionSize(l.processes, l.fakes.dialogs, found, 0, 0, 300, 200);
     EXPECT_TRUE(desktop->waitPlaced(found, QRect(0, 0, 300, 200)));
     EXPECT_TRUE(l.processes.terminate(pid));
