@@ -50,6 +50,10 @@ public:
     virtual void setCaptureSaveFolder(const QString& folder) = 0;
     // Lets the embedded browser navigate (through the navigation filter).
     virtual void navigate(const QString& address) = 0;
+    // The address bar's text.
+    virtual QString addressText() const = 0;
+    // True once the main window has started closing: queued work is dropped then.
+    virtual bool closing() const = 0;
 };
 
 } // namespace zepa

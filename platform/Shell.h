@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zepa {
 
@@ -13,6 +14,10 @@ public:
     // Returns false when nothing could be started; callers that ignore the answer may.
     virtual bool open(const QString& target, const QString& parameters = {},
                       const QString& folder = {}) = 0;
+    // Starts the program at the Windows path `program` with `arguments`, each passed on its
+    // own, in `folder` (empty: none). False when nothing could be started.
+    virtual bool run(const QString& program, const QStringList& arguments,
+                     const QString& folder) = 0;
 };
 
 } // namespace zepa

@@ -9,10 +9,11 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config git
     qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libgl-dev
-    libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
+    libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev
     libgtest-dev libgmock-dev
     libjpeg-dev
     xvfb xauth xdotool x11-utils
+    openbox wine wine64 gcc-mingw-w64-x86-64
     fonts-noto-cjk
 )
 if [ "${1:-}" = "--bench" ]; then

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMouseEvent>
 #include <QShowEvent>
 #include <QStyle>
 #include <QWebEngineHistory>
@@ -16,7 +17,8 @@ namespace zepa {
 
 TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     : Panel1(this), Panel2(this), Panel3(this), Panel4(&Panel3), Edit2(&Panel4),
-      WebBrowser1(new WebBrowser(&Panel1)), state_(state), platform_(platform), text_(text) {
+      WebBrowser1(new WebBrowser(&Panel1)), state_(state), platform_(platform), text_(text),
+      openers_(state, platform, *this) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZEPA"));
     resize(714, 644);
@@ -82,6 +84,9 @@ TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     connect(&button(Button::SpeedButton4), &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
     connect(&button(Button::SpeedButton11), &QToolButton::clicked, this,
             &TForm1::SpeedButton11Click);
+    // A tool button reacts to the left button only; the open-works button also tells right
+    // from left, so it is watched before the button sees the press.
+    button(Button::SpeedButton7).installEventFilter(this);
     WebBrowser1->webPage()->setBeforeNavigate([this](const QUrl& url, bool) {
         return WebBrowser1BeforeNavigate2(fromBrowserUrl(url, platform_.files));
     });
@@ -262,6 +267,31 @@ void TForm1::SpeedButton4Click() {
         platform_.feedback.beep();
     else
         WebBrowser1->forward();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &button(Button::SpeedButton7)) {
+        if (event->type() == QEvent::MouseButtonPress)
+            SpeedButton7MouseDown(static_cast<QMouseEvent*>(event)->buttons());
+        else if (event->type() == QEvent::MouseButtonRelease)
+            SpeedButton7MouseUp();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm1::SpeedButton7MouseDown(Qt::MouseButtons buttons) {
+    state_.RFLG = buttons.testFlag(Qt::RightButton);
+}
+
+void TForm1::SpeedButton7MouseUp() {
+    // The dialog opens once the button has finished its own release.
+    QTimer::singleShot(0, this, [this] {
+        if (!closing_) guarded([this] { openers_.HIRAKU(); });
+    });
+}
+
+QString TForm1::addressText() const {
+    return Edit2.text();
 }
 
 void TForm1::SpeedButton11Click() {

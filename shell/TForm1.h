@@ -3,6 +3,7 @@
 #include "kernel/MainState.h"
 #include "kernel/MainWindowPort.h"
 #include "kernel/TextFiles.h"
+#include "launcher/WorkOpeners.h"
 #include "platform/Platform.h"
 #include "shell/WebBrowser.h"
 
@@ -35,6 +36,11 @@ public:
     std::function<void(const QString&)> shapeLibraryBuilder;
     std::function<void(const QString&)> captureSaveFolder;
 
+    // Starting VUNO, programs and chosen works.
+    Openers& openers() { return openers_; }
+    // Where the open-works dialog started last (empty until it was shown), for the region
+    // capture's save dialog.
+    const QString& openDialogFolder() const { return openers_.openDialogFolder(); }
     QToolButton& button(Button which) { return *buttons_.at(which); }
 
     // MainWindowPort
@@ -52,6 +58,8 @@ public:
     void buildShapeLibraries(const QString& vunoFolder) override;
     void setCaptureSaveFolder(const QString& folder) override;
     void navigate(const QString& address) override;
+    QString addressText() const override;
+    bool closing() const override { return closing_; }
 
     QFrame Panel1;
     QFrame Panel2;
@@ -66,6 +74,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormShow();
@@ -74,6 +83,8 @@ private:
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton4Click();
+    void SpeedButton7MouseDown(Qt::MouseButtons buttons);
+    void SpeedButton7MouseUp();
     void SpeedButton11Click();
     bool WebBrowser1BeforeNavigate2(const QString& URL);
     // Runs an event handler; a failure it reports stops it and shows the error box.
@@ -85,6 +96,7 @@ private:
     MainState& state_;
     Platform& platform_;
     TextFiles& text_;
+    WorkOpeners openers_;
     TForm2* Form2 = nullptr;
     TForm5* Form5 = nullptr;
     std::map<Button, QToolButton*> buttons_;

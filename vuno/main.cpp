@@ -1,6 +1,9 @@
 // A small stand-in for the LOGO environment: it opens the project it was given in a window
 // titled with the project's file name and labels its menus in kanji or hiragana, as the
 // "Vuno.ini" beside it says.
+#include "TestLog.h"
+#include "TestSwitches.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -8,6 +11,10 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QThread>
+#include <QTimer>
+#include <QWindow>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -35,8 +42,25 @@ bool kanjiMenus() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    const TestSwitches test = TestSwitches::fromEnvironment();
+    TestLog log(qEnvironmentVariable("VUNO_TEST_LOG"));
+    log.event("start");
+    log.line(QStringLiteral("exec %1").arg(TestLog::processStart()));
+    log.line(QStringLiteral("pid %1").arg(::getpid()));
+    for (int i = 0; i < argc; ++i)
+        log.line(QStringLiteral("arg ") + QString::fromLocal8Bit(argv[i]));
+    log.line(QStringLiteral("cwd ") + QDir::currentPath());
+    if (test.ignoreTerm) std::signal(SIGTERM, SIG_IGN);
+    if (test.exitAtOnce) return 3;
+    if (test.noWindow) {
+        for (;;)
+            QThread::sleep(60);
+    }
+
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
+    app.installNativeEventFilter(&log);
+    if (test.never) return app.exec();
     const QStringList arguments = QCoreApplication::arguments();
     const QString project = arguments.size() > 1 ? hostPath(arguments.at(1)) : QString();
 
@@ -62,6 +86,33 @@ int main(int argc, char* argv[]) {
         window.menuBar()->addMenu(title);
 
     window.resize(640, 480);
-    window.show();
+    // A window with an owner is a dialog of another window on X: WM_TRANSIENT_FOR.
+    QWidget owner;
+    if (test.owned) {
+        owner.winId();
+        window.setWindowFlag(Qt::Dialog);
+        window.winId();
+        window.windowHandle()->setTransientParent(owner.windowHandle());
+    }
+    QMainWindow second;
+    second.setWindowTitle(name + QStringLiteral(" (2)"));
+    second.resize(320, 240);
+    const auto show = [&] {
+        if (test.hidden) {
+            window.winId();
+            return;
+        }
+        if (test.maximized)
+            window.showMaximized();
+        else if (test.minimized)
+            window.showMinimized();
+        else
+            window.show();
+        if (test.two) second.show();
+    };
+    if (test.lateMs > 0)
+        QTimer::singleShot(test.lateMs, &window, show);
+    else
+        show();
     return app.exec();
 }

@@ -1,66 +1,69 @@
 #include "platform/posix/PosixProcesses.h"
 
-#include "platform/PathMapper.h"
-#include "platform/posix/WindowsPrograms.h"
+#include "platform/posix/ProgramCommand.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
-#include <csignal>
-#include <sys/types.h>
+#include <algorithm>
 
 namespace zepa {
 
+namespace {
+
+// A Windows program on wine's first run in a new prefix needs far longer than ten seconds.
+constexpr std::chrono::seconds slowStartLimit{60};
+// How long a program may take to end after SIGTERM before it is killed.
+constexpr int terminateGraceMs = 500;
+
+} // namespace
+
 qint64 PosixProcesses::start(const QString& program, const QString& argument,
                              const QString& folder) {
-    const QString host = files_.hostPath(program);
-    if (host.isEmpty() || !QFileInfo(host).isFile()) return 0;
+    const auto command = programCommand(files_, files_.hostPath(program), {argument});
+    if (!command) return 0;
     const QString workDir = folder.isEmpty() ? QString() : files_.hostPath(folder);
     qint64 pid = 0;
-    if (isWindowsProgram(host)) {
-        const QString wine = wineLauncher();
-        if (wine.isEmpty() || !QProcess::startDetached(wine, {host, argument}, workDir, &pid))
-            return 0;
-        return pid;
-    }
-    // A native program understands host paths, not drive letters.
-    const QString hostArgument =
-        PathMapper::isWindowsAbsolute(argument) ? files_.hostPath(argument) : argument;
-    if (!QProcess::startDetached(host, {hostArgument}, workDir, &pid)) return 0;
+    if (!QProcess::startDetached(command->program, command->arguments, workDir, &pid)) return 0;
+    handles_.adopt(pid, command->windowsProgram);
     return pid;
 }
 
+bool PosixProcesses::hasWindow(qint64 pid) const {
+    const auto windows = windows_.topLevelWindows();
+    return std::any_of(windows.begin(), windows.end(),
+                       [pid](const TopLevelWindow& w) { return w.processId == pid; });
+}
+
+// X11 has no input-idle notion: a running process is ready, an ended one has failed. A
+// Windows program under wine is not ready before its first top-level window (or the limit).
 ReadyState PosixProcesses::waitReady(qint64 pid, int ms) {
     if (!running(pid)) return ReadyState::Failed;
+    const bool slow = handles_.windowsProgram(pid) && handles_.age(pid) < slowStartLimit;
+    if (slow && hasWindow(pid)) return ReadyState::Ready;
     QThread::msleep(ulong(std::max(0, ms)));
-    return running(pid) ? ReadyState::Ready : ReadyState::Failed;
+    if (!running(pid)) return ReadyState::Failed;
+    if (slow && !hasWindow(pid) && handles_.age(pid) < slowStartLimit) return ReadyState::Timeout;
+    return ReadyState::Ready;
 }
 
 bool PosixProcesses::running(qint64 pid) const {
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return false;
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return true;
-    const QByteArray line = stat.readAll();
-    const int close = line.lastIndexOf(')');
-    return close < 0 || line.mid(close + 2, 1) != "Z";
+    return handles_.running(pid);
 }
 
 bool PosixProcesses::terminate(qint64 pid) {
-    return pid > 0 && ::kill(pid_t(pid), SIGTERM) == 0;
+    return handles_.terminate(pid, terminateGraceMs);
 }
 
-// Finding and placing other programs' windows comes with the launcher's X11 part.
 std::vector<TopLevelWindow> PosixProcesses::topLevelWindows() const {
-    return {};
+    return windows_.topLevelWindows();
 }
 
-bool PosixProcesses::placeWindow(std::uint32_t, const QRect&) {
-    return false;
+bool PosixProcesses::placeWindow(std::uint32_t window, const QRect& rect) {
+    return windows_.place(window, rect);
 }
 
-bool PosixProcesses::bringToFront(std::uint32_t) {
-    return false;
+bool PosixProcesses::bringToFront(std::uint32_t window) {
+    return windows_.bringToFront(window);
 }
 
 } // namespace zepa

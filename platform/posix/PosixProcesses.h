@@ -2,6 +2,8 @@
 
 #include "platform/Files.h"
 #include "platform/Processes.h"
+#include "platform/posix/ProcessHandles.h"
+#include "platform/posix/XcbWindows.h"
 
 namespace zepa {
 
@@ -17,7 +19,12 @@ public:
     bool bringToFront(std::uint32_t window) override;
 
 private:
+    bool hasWindow(qint64 pid) const;
+
     const Files& files_;
+    ProcessHandles handles_;
+    // Asking the display does not change what this object promises.
+    mutable XcbWindows windows_;
 };
 
 } // namespace zepa

@@ -5,6 +5,22 @@
 #include <QMessageBox>
 
 namespace zepa {
+namespace {
+
+// The system's filters come as "name|patterns|name|patterns"; the dialog wants
+// "name (patterns);;name (patterns)".
+QString dialogFilter(const QString& filter) {
+    if (!filter.contains(QLatin1Char('|'))) return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        entries << parts[i] + QStringLiteral(" (") +
+                       QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                       QLatin1Char(')');
+    return entries.join(QStringLiteral(";;"));
+}
+
+} // namespace
 
 bool QtDialogs::askYesNo(const QString& text) {
     return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(),
@@ -21,8 +37,8 @@ void QtDialogs::error(const QString& text) {
 
 QStringList QtDialogs::openFiles(const QString& title, const QString& filter,
                                  const QString& folder) {
-    const QStringList chosen = QFileDialog::getOpenFileNames(QApplication::activeWindow(), title,
-                                                             files_.hostPath(folder), filter);
+    const QStringList chosen = QFileDialog::getOpenFileNames(
+        QApplication::activeWindow(), title, files_.hostPath(folder), dialogFilter(filter));
     QStringList paths;
     for (const QString& host : chosen)
         paths << files_.windowsPath(host);

@@ -1,6 +1,7 @@
 #include "platform/posix/QtShell.h"
 
 #include "platform/PathMapper.h"
+#include "platform/posix/ProgramCommand.h"
 #include "platform/posix/WindowsPrograms.h"
 
 #include <QDesktopServices>
@@ -11,23 +12,22 @@
 namespace zepa {
 
 bool QtShell::open(const QString& target, const QString& parameters, const QString& folder) {
-    if (PathMapper::isWindowsAbsolute(target) || target.startsWith('\\')) {
+    if (PathMapper::isWindowsAbsolute(target) || target.startsWith(QLatin1Char('\\'))) {
         const QString host = files_.hostPath(target);
         if (host.isEmpty() || !QFileInfo::exists(host)) return false;
         const QFileInfo info(host);
-        const QString workDir = folder.isEmpty() ? QString() : files_.hostPath(folder);
-        if (info.isFile() && info.isExecutable()) {
-            if (isWindowsProgram(host)) {
-                const QString wine = wineLauncher();
-                if (wine.isEmpty()) return false;
-                return QProcess::startDetached(
-                    wine, QStringList{host} + QProcess::splitCommand(parameters), workDir);
-            }
-            return QProcess::startDetached(host, QProcess::splitCommand(parameters), workDir);
-        }
+        if (info.isFile() && (isWindowsProgram(host) || info.isExecutable()))
+            return run(target, QProcess::splitCommand(parameters), folder);
         return QDesktopServices::openUrl(QUrl::fromLocalFile(host));
     }
     return QDesktopServices::openUrl(QUrl::fromUserInput(target));
+}
+
+bool QtShell::run(const QString& program, const QStringList& arguments, const QString& folder) {
+    const auto command = programCommand(files_, files_.hostPath(program), arguments);
+    if (!command) return false;
+    const QString workDir = folder.isEmpty() ? QString() : files_.hostPath(folder);
+    return QProcess::startDetached(command->program, command->arguments, workDir);
 }
 
 } // namespace zepa

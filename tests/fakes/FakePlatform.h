@@ -18,10 +18,20 @@ public:
         opened.push_back({target, parameters, folder});
         return true;
     }
+    bool run(const QString& program, const QStringList& arguments, const QString& folder) override {
+        runs.push_back({program, arguments, folder});
+        return true;
+    }
     struct Call {
         QString target, parameters, folder;
     };
+    struct Run {
+        QString program;
+        QStringList arguments;
+        QString folder;
+    };
     std::vector<Call> opened;
+    std::vector<Run> runs;
 };
 
 class FakeProcesses : public Processes {
@@ -65,8 +75,11 @@ public:
     }
     void message(const QString& text) override { messages << text; }
     void error(const QString& text) override { errors << text; }
-    QStringList openFiles(const QString&, const QString&, const QString& folder) override {
+    QStringList openFiles(const QString& title, const QString& filter,
+                          const QString& folder) override {
         openFolders << folder;
+        openTitle = title;
+        openFilter = filter;
         return filesToOpen;
     }
     QString savePicture(const QString&, const QString& folder, int* filterIndex) override {
@@ -77,6 +90,7 @@ public:
     bool answerYes = true;
     QStringList questions, messages, errors, openFolders, saveFolders, filesToOpen;
     QString saveAs;
+    QString openTitle, openFilter;
     int saveFilterIndex = 1;
 };
 
@@ -150,11 +164,14 @@ public:
     void buildShapeLibraries(const QString& folder) override { shapeBuilds << folder; }
     void setCaptureSaveFolder(const QString& folder) override { captureFolder = folder; }
     void navigate(const QString& address) override { navigations << address; }
+    QString addressText() const override { return address; }
+    bool closing() const override { return isClosing; }
 
     QStringList notices, shapeBuilds, navigations;
     int owari = 0, closes = 0, eventRounds = 0, choosers = 0;
     int height = -1, width = -1;
-    QString caption, captureFolder;
+    QString caption, captureFolder, address;
+    bool isClosing = false;
     std::map<Button, bool> visible, enabled;
     std::map<Button, QString> hints;
     std::function<void()> onChooser;

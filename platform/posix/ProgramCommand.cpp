@@ -1,0 +1,31 @@
+#include "platform/posix/ProgramCommand.h"
+
+#include "platform/PathMapper.h"
+#include "platform/posix/WindowsPrograms.h"
+
+#include <QFileInfo>
+
+namespace zepa {
+
+std::optional<ProgramCommand> programCommand(const Files& files, const QString& hostProgram,
+                                             const QStringList& arguments) {
+    const QFileInfo info(hostProgram);
+    if (hostProgram.isEmpty() || !info.isFile()) return std::nullopt;
+    // The header comes first: a Windows program copied from a DVD or a FAT stick has no
+    // execute bit.
+    if (isWindowsProgram(hostProgram)) {
+        const QString wine = wineLauncher();
+        if (wine.isEmpty()) return std::nullopt;
+        return ProgramCommand{wine, QStringList{hostProgram} + arguments, true};
+    }
+    if (!info.isExecutable()) return std::nullopt;
+    QStringList hostArguments;
+    for (const QString& argument : arguments) {
+        const QString host =
+            PathMapper::isWindowsAbsolute(argument) ? files.hostPath(argument) : QString();
+        hostArguments << (host.isEmpty() ? argument : host);
+    }
+    return ProgramCommand{hostProgram, hostArguments, false};
+}
+
+} // namespace zepa

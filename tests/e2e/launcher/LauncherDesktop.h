@@ -1,0 +1,47 @@
+#pragma once
+
+// A virtual display for launcher tests, with or without a window manager, that the test
+// process itself and every program it starts use; and what a test reads of the windows there.
+
+#include "Harness.h"
+
+#include <QProcess>
+#include <QRect>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace zepa::e2e {
+
+enum class WindowManager { None, Openbox };
+
+class LauncherDesktop {
+public:
+    explicit LauncherDesktop(WindowManager manager);
+    ~LauncherDesktop();
+    bool ok() const { return ok_; }
+    const QString& display() const { return xvfb_.display(); }
+    const Xvfb& xvfb() const { return xvfb_; }
+
+    // The outer rectangle of a top-level window, frame included; empty when it is gone.
+    QRect outerGeometry(std::uint32_t window) const;
+    // The size inside the frame and border, as the program sees it.
+    QSize clientSize(std::uint32_t window) const;
+    // Whether the window carries the property `name`.
+    bool hasProperty(std::uint32_t window, const char* name) const;
+    // Mapped and not minimised.
+    bool shown(std::uint32_t window) const;
+    // Waits until the window's outer rectangle is `rect` and it is shown.
+    bool waitPlaced(std::uint32_t window, const QRect& rect, int timeoutMs = 5000) const;
+
+private:
+    Xvfb xvfb_;
+    QProcess manager_;
+    QByteArray previousDisplay_;
+    bool ok_ = false;
+};
+
+// The lines of a stand-in's log that start with `word`, without it.
+QStringList logLines(const QString& path, const QString& word);
+
+} // namespace zepa::e2e

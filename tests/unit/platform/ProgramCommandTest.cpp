@@ -1,0 +1,95 @@
+#include "platform/posix/ProgramCommand.h"
+#include "fakes/TempDir.h"
+#include "platform/posix/PosixFiles.h"
+#include "platform/posix/PosixProcesses.h"
+#include "platform/posix/QtShell.h"
+#include "platform/posix/WindowsPrograms.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+using namespace zepa;
+using namespace zepa::testing;
+
+namespace {
+
+class ProgramCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir.write(QStringLiteral("win.exe"), QByteArray("MZ\x90\x00", 4) + QByteArray(60, '\0'));
+        dir.write(QStringLiteral("tool"),
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/out\"\n");
+        QFile::setPermissions(dir.host(QStringLiteral("tool")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        dir.write(QStringLiteral("notes.txt"), "text");
+    }
+    TempDir dir;
+    PosixFiles files{PathMapper()};
+};
+
+// Arguments as a program started from the material gets them.
+QStringList mixedArguments(const TempDir& dir) {
+    return {dir.win(QStringLiteral("a b\\作品.vnx")), QStringLiteral("file:///Z:/m/index.html"),
+            QStringLiteral("plain text"), QStringLiteral("Q:\\unmapped\\x.vnx"), QString()};
+}
+
+TEST_F(ProgramCommandTest, WindowsProgramRunsThroughWineEvenWithoutExecuteBitAndKeepsArguments) {
+    ASSERT_FALSE(wineLauncher().isEmpty()) << "wine is part of the test dependencies";
+    for (const bool executable : {false, true}) {
+        QFile::setPermissions(dir.host(QStringLiteral("win.exe")),
+                              QFile::ReadOwner | QFile::WriteOwner |
+                                  (executable ? QFile::ExeOwner : QFile::Permissions()));
+        const auto command =
+            programCommand(files, dir.host(QStringLiteral("win.exe")), mixedArguments(dir));
+        ASSERT_TRUE(command);
+        EXPECT_TRUE(command->windowsProgram);
+        EXPECT_EQ(command->program, wineLauncher());
+        EXPECT_EQ(command->arguments,
+                  QStringList{dir.host(QStringLiteral("win.exe"))} + mixedArguments(dir));
+    }
+}
+
+TEST_F(ProgramCommandTest, NativeProgramGetsHostPathsForWindowsAbsoluteArgumentsOnly) {
+    const auto command =
+        programCommand(files, dir.host(QStringLiteral("tool")), mixedArguments(dir));
+    ASSERT_TRUE(command);
+    EXPECT_FALSE(command->windowsProgram);
+    EXPECT_EQ(command->program, dir.host(QStringLiteral("tool")));
+    QStringList expected = mixedArguments(dir);
+    expected[0] = dir.host(QStringLiteral("a b/作品.vnx"));
+    EXPECT_EQ(command->arguments, expected);
+}
+
+TEST_F(ProgramCommandTest, NeitherProgramNorWindowsProgramIsNotStarted) {
+    EXPECT_FALSE(programCommand(files, dir.host(QStringLiteral("notes.txt")), {}));
+    EXPECT_FALSE(programCommand(files, dir.host(), {}));
+    EXPECT_FALSE(programCommand(files, dir.host(QStringLiteral("missing")), {}));
+    EXPECT_FALSE(programCommand(files, QString(), {}));
+}
+
+// The shell and the process starter hand a native program the same arguments.
+TEST_F(ProgramCommandTest, ShellAndProcessStarterApplyTheSameRule) {
+    const QString project = dir.win(QStringLiteral("a b\\作品.vnx"));
+    const QString out = QStringLiteral("out");
+    const auto waitForOutput = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (!dir.exists(out) && clock.elapsed() < 10000)
+            QThread::msleep(10);
+        QThread::msleep(50);
+        const QString text = QString::fromUtf8(dir.read(out));
+        QFile::remove(dir.host(out));
+        return text;
+    };
+    QtShell shell(files);
+    ASSERT_TRUE(shell.run(dir.win(QStringLiteral("tool")), {project}, QString()));
+    const QString byShell = waitForOutput();
+    PosixProcesses processes(files);
+    ASSERT_NE(processes.start(dir.win(QStringLiteral("tool")), project, QString()), 0);
+    const QString byProcesses = waitForOutput();
+    EXPECT_EQ(byShell, dir.host(QStringLiteral("a b/作品.vnx")) + QLatin1Char('\n'));
+    EXPECT_EQ(byProcesses, byShell);
+}
+
+} // namespace
