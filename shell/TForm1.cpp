@@ -93,7 +93,10 @@ TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     layoutPanels();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    // The buttons go with the panels after this object's own members are gone.
+    button(Button::SpeedButton7).removeEventFilter(this);
+}
 
 QToolButton* TForm1::makeButton(Button which, QWidget* parent, const QRect& place,
                                 const QString& hint, const QIcon& icon, const QString& text) {

@@ -27,19 +27,27 @@ bool ended(int fd, int waitMs) {
 
 ProcessHandles::~ProcessHandles() {
     for (const auto& [pid, handle] : handles_)
-        ::close(handle.fd);
+        if (handle.fd >= 0) ::close(handle.fd);
 }
 
 void ProcessHandles::adopt(qint64 pid, bool windowsProgram) {
+    // Programs that have ended since keep their entry, so that their id is never asked
+    // about again, but give their handle back.
+    for (auto& [id, handle] : handles_)
+        if (handle.fd >= 0 && ended(handle.fd, 0)) {
+            ::close(handle.fd);
+            handle.fd = -1;
+        }
     const int fd = openHandle(pid);
     if (fd < 0) return;
-    if (auto old = handles_.find(pid); old != handles_.end()) ::close(old->second.fd);
+    if (auto old = handles_.find(pid); old != handles_.end() && old->second.fd >= 0)
+        ::close(old->second.fd);
     handles_[pid] = Handle{fd, windowsProgram, std::chrono::steady_clock::now()};
 }
 
 bool ProcessHandles::running(qint64 pid) const {
     const auto it = handles_.find(pid);
-    if (it != handles_.end()) return !ended(it->second.fd, 0);
+    if (it != handles_.end()) return it->second.fd >= 0 && !ended(it->second.fd, 0);
     const int fd = openHandle(pid);
     if (fd < 0) return false;
     const bool alive = !ended(fd, 0);
@@ -63,7 +71,8 @@ bool ProcessHandles::terminate(qint64 pid, int graceMs) {
     int fd = -1;
     if (auto it = handles_.find(pid); it != handles_.end()) {
         fd = it->second.fd;
-        handles_.erase(it);
+        it->second.fd = -1;
+        if (fd < 0) return true;
     } else {
         fd = openHandle(pid);
     }

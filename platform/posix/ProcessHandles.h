@@ -28,7 +28,8 @@ public:
 
 private:
     struct Handle {
-        int fd = -1;
+        int fd = -1; // -1 once the process has ended
+
         bool windowsProgram = false;
         std::chrono::steady_clock::time_point started;
     };

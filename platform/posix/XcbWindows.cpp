@@ -266,6 +266,51 @@ bool XcbWindows::waitForStateCleared(std::uint32_t window) {
     return false;
 }
 
+std::vector<std::uint32_t> XcbWindows::frameExtents(std::uint32_t window) {
+    auto frame = windowProperty32(window, atoms_[NetFrameExtents], XCB_ATOM_CARDINAL);
+    frame.resize(4, 0); // left, right, top, bottom
+    return frame;
+}
+
+QRect XcbWindows::outerRect(std::uint32_t window, const std::vector<std::uint32_t>& frame) {
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, window), nullptr));
+    Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
+        connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
+    if (!geometry || !origin) return {};
+    return QRect(origin->dst_x - int(frame[0]), origin->dst_y - int(frame[2]),
+                 geometry->width + int(frame[0] + frame[1]),
+                 geometry->height + int(frame[2] + frame[3]));
+}
+
+// The window manager may change the frame (a maximised window has thinner borders) after it
+// has announced the new state, so the result is checked and the request repeated with the
+// frame it then has.
+void XcbWindows::moveResizeManaged(std::uint32_t window, const QRect& outer) {
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::uint32_t> frame;
+    while (clock.elapsed() < 1000) {
+        frame = frameExtents(window);
+        const int width = std::max(1, outer.width() - int(frame[0] + frame[1]));
+        const int height = std::max(1, outer.height() - int(frame[2] + frame[3]));
+        // With north-west gravity the position is that of the frame's outer corner.
+        const std::uint32_t flags = NorthWestGravity | (0xFu << 8) | (SourcePager << 12);
+        sendToRoot(window, atoms_[NetMoveResizeWindow],
+                   {flags, std::uint32_t(outer.x()), std::uint32_t(outer.y()), std::uint32_t(width),
+                    std::uint32_t(height)});
+        xcb_flush(connection_);
+        const qint64 sent = clock.elapsed();
+        while (clock.elapsed() - sent < 200) {
+            const auto now = frameExtents(window);
+            const QRect at = outerRect(window, now);
+            if (at.isNull() || at == outer) return;
+            if (now != frame) break;
+            QThread::msleep(2);
+        }
+    }
+}
+
 bool XcbWindows::place(std::uint32_t window, const QRect& outer) {
     if (!connect()) return false;
     Reply<xcb_get_geometry_reply_t> geometry(
@@ -277,16 +322,7 @@ bool XcbWindows::place(std::uint32_t window, const QRect& outer) {
     const bool managed = windowManagerRuns();
     if (clearStates(window, managed)) waitForStateCleared(window);
     if (managed) {
-        // left, right, top, bottom
-        auto frame = windowProperty32(window, atoms_[NetFrameExtents], XCB_ATOM_CARDINAL);
-        frame.resize(4, 0);
-        const int width = std::max(1, outer.width() - int(frame[0] + frame[1]));
-        const int height = std::max(1, outer.height() - int(frame[2] + frame[3]));
-        // With north-west gravity the position is that of the frame's outer corner.
-        const std::uint32_t flags = NorthWestGravity | (0xFu << 8) | (SourcePager << 12);
-        sendToRoot(window, atoms_[NetMoveResizeWindow],
-                   {flags, std::uint32_t(outer.x()), std::uint32_t(outer.y()), std::uint32_t(width),
-                    std::uint32_t(height)});
+        moveResizeManaged(window, outer);
     } else {
         const int border = geometry->border_width;
         const std::uint32_t values[] = {std::uint32_t(outer.x()), std::uint32_t(outer.y()),

@@ -55,6 +55,10 @@ private:
     void sendToRoot(std::uint32_t window, std::uint32_t type, const std::uint32_t (&data)[5]);
     bool waitForStateCleared(std::uint32_t window);
     bool clearStates(std::uint32_t window, bool managed);
+    std::vector<std::uint32_t> frameExtents(std::uint32_t window);
+    // Frame included; null when the window is gone.
+    QRect outerRect(std::uint32_t window, const std::vector<std::uint32_t>& frame);
+    void moveResizeManaged(std::uint32_t window, const QRect& outer);
 
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t root_ = 0;

@@ -91,7 +91,9 @@ TEST_P(LauncherOnDisplay, MaximisedAndMinimisedStandInsComeBackAtTheRectangle) {
         ASSERT_NE(pid, 0);
         const std::uint32_t placed = windowOf(pid);
         ASSERT_NE(placed, 0U);
-        EXPECT_TRUE(desktop->waitPlaced(placed, QRect(0, 0, 700, 500)));
+        EXPECT_TRUE(desktop->waitPlaced(placed, QRect(0, 0, 700, 500)))
+            << "outer rectangle " << describe(desktop->outerGeometry(placed))
+            << (desktop->shown(placed) ? " shown" : " not shown");
         EXPECT_TRUE(l.fakes.dialogs.messages.isEmpty());
         ::kill(pid_t(pid), SIGKILL);
     }
