@@ -12,7 +12,7 @@ packages=(
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
     libgtest-dev libgmock-dev
     libjpeg-dev
-    xvfb xauth xdotool x11-utils
+    xvfb xauth xdotool x11-utils openbox
     fonts-noto-cjk
 )
 if [ "${1:-}" = "--bench" ]; then

@@ -1,6 +1,7 @@
 #include "shell/TForm1.h"
 
 #include "platform/BrowserAddress.h"
+#include "shell/BoardOpening.h"
 #include "shell/Errors.h"
 #include "shell/StartupSequence.h"
 #include "shell/TForm2.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QShowEvent>
 #include <QStyle>
 #include <QWebEngineHistory>
@@ -87,9 +89,22 @@ TForm1::TForm1(MainState& state, Platform& platform)
         return WebBrowser1BeforeNavigate2(fromBrowserUrl(url, platform_.files));
     });
     layoutPanels();
+    wireDrawingBoardButton();
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::wireDrawingBoardButton() {
+    QToolButton& b = button(Button::SpeedButton8);
+    boardOpening_ = new BoardOpening(
+        &b, state_.CFLG, Timer1,
+        [this] {
+            platform_.feedback.informationSound();
+            if (drawingBoard) drawingBoard();
+        },
+        [&b] { return b.isVisible() && b.rect().contains(b.mapFromGlobal(QCursor::pos())); });
+    connect(&b, &QToolButton::clicked, boardOpening_, &BoardOpening::SpeedButton8Click);
+}
 
 QToolButton* TForm1::makeButton(Button which, QWidget* parent, const QRect& place,
                                 const QString& hint, const QIcon& icon, const QString& text) {

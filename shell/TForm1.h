@@ -16,6 +16,7 @@
 
 namespace zepa {
 
+class BoardOpening;
 class TForm2;
 class TForm5;
 
@@ -34,6 +35,8 @@ public:
     std::function<void()> chooser;
     std::function<void(const QString&)> shapeLibraryBuilder;
     std::function<void(const QString&)> captureSaveFolder;
+    // Grabs the screen into the drawing board and shows it; returns when it has closed.
+    std::function<void()> drawingBoard;
 
     TextFiles& textFiles() { return text_; }
     QToolButton& button(Button which) { return *buttons_.at(which); }
@@ -82,6 +85,7 @@ private:
     QToolButton* makeButton(Button which, QWidget* parent, const QRect& place, const QString& hint,
                             const QIcon& icon, const QString& text = {});
     void layoutPanels();
+    void wireDrawingBoardButton();
 
     MainState& state_;
     Platform& platform_;
@@ -92,6 +96,7 @@ private:
     bool shown_ = false;
     bool browserPlaced_ = false;
     bool closing_ = false;
+    BoardOpening* boardOpening_ = nullptr;
 };
 
 } // namespace zepa
