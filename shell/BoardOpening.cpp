@@ -46,7 +46,9 @@ void BoardOpening::SpeedButton8MouseLeave() {
 void BoardOpening::Timer1Timer() {
     Timer1_.stop();
     open_();
+    // The enter may already have come while the board was closing, and armed the hover.
     hoverBlocked_ = pointerOverButton_();
+    if (hoverBlocked_) Timer1_.stop();
 }
 
 } // namespace zepa

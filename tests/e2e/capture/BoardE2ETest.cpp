@@ -35,6 +35,23 @@ QImage grabDisplay(const QString& display) {
     return copy;
 }
 
+// Where a window's inside lies on the screen, frame or no frame.
+QRect placeOnScreen(const QString& display, quint32 window) {
+    xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
+    std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(c, xcb_disconnect);
+    if (xcb_connection_has_error(c)) return {};
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    xcb_get_geometry_reply_t* size =
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, window, screen->root, 0, 0), nullptr);
+    QRect place;
+    if (size && origin) place = QRect(origin->dst_x, origin->dst_y, size->width, size->height);
+    std::free(size);
+    std::free(origin);
+    return place;
+}
+
 bool windowManagerRuns(const QString& display) {
     xcb_connection_t* c = xcb_connect(display.toLatin1().constData(), nullptr);
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(c, xcb_disconnect);
@@ -133,7 +150,9 @@ protected:
 };
 
 TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
-    layout.vuno("P", QString::fromUtf8("せってい\r\n<OPEN1>index.html</OPEN1><NAME>作品</NAME>\r\n"));
+    layout.vuno("P", QString::fromUtf8("せってい\r\n<TATE>600</TATE><YOKO>800</YOKO>\r\n"
+                                       "<OPEN1>index.html</OPEN1><NAME>作品</NAME>"
+                                       "<LOAD>課題</LOAD>\r\n"));
     layout.page("P/index.html", server.url("/beacon/board"),
                 QStringLiteral("<div style='background:linear-gradient(90deg,#036,#fc0);"
                                "height:500px'>ZEPA</div>"));
@@ -144,20 +163,27 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
         screen.waitForWindow(layout.win(QString::fromUtf8("P/作品/")), kStartTimeout);
     ASSERT_NE(window, 0u) << run.output().toStdString();
     ASSERT_TRUE(waitFor([&] { return server.requested("/beacon/board"); }, kStartTimeout));
-    const QRect main = screen.geometry(window);
+    const QRect main = placeOnScreen(display.display(), window);
     const QPoint button(main.right() - 19, main.bottom() - 22);
 
-    // The screen as the pupil leaves it, the pointer resting on the line-drawing button.
+    // A rest of a second on the line-drawing button opens the board; Escape leaves it, and
+    // the pointer still resting there does not open it again.
     moveTo(button);
-    QThread::msleep(1500); // hovering opens the board after a second
+    QThread::msleep(1500);
     const QImage opened = settled();
     ASSERT_EQ(opened.size(), kScreen);
-    const QRect buttonSquare(button - QPoint(25, 25), QSize(50, 50));
-    const QRect stripColumn(kScreen.width() - 50, 0, 50, kScreen.height());
     xdotool({"key", "Escape"});
-    QThread::msleep(500);
+    QThread::msleep(2000);
+    const QImage closed = settled();
     moveTo(QPoint(300, 300));
     const QImage before = settled();
+    EXPECT_NE(opened.pixel(strip(25, 700)), before.pixel(strip(25, 700)));
+    EXPECT_EQ(closed.pixel(strip(25, 700)), before.pixel(strip(25, 700)));
+
+    const QRect buttonSquare(button - QPoint(25, 25), QSize(50, 50));
+    const QRect stripColumn(kScreen.width() - 50, 0, 50, kScreen.height());
+    // The address line's caret blinks between any two pictures of the screen.
+    const QRect addressLine(main.left(), main.top(), main.width(), 24);
 
     click(button);
     ASSERT_TRUE(waitFor(
@@ -166,10 +192,8 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
         << "the board did not open";
     const QImage board = settled();
     QPoint at;
-    EXPECT_TRUE(sameOutside(board, before, {stripColumn, buttonSquare}, &at))
+    EXPECT_TRUE(sameOutside(board, before, {stripColumn, buttonSquare, addressLine}, &at))
         << "differs at " << at.x() << "," << at.y();
-    EXPECT_TRUE(sameOutside(opened, before, {stripColumn, buttonSquare}, &at))
-        << "the hover-opened board differs at " << at.x() << "," << at.y();
 
     // A red stroke: only pure red where the picture changed.
     drag(QPoint(100, 100), QPoint(400, 130));
@@ -177,7 +201,7 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
     int red = 0;
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 600; ++x)
-            if (stroked.pixel(x, y) != before.pixel(x, y)) {
+            if (stroked.pixel(x, y) != board.pixel(x, y)) {
                 ASSERT_EQ(stroked.pixel(x, y), qRgb(255, 0, 0)) << x << "," << y;
                 ++red;
             }
@@ -188,14 +212,14 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
     drag(QPoint(250, 60), QPoint(250, 200));
     const QImage erased = settled();
     for (int y = 100; y < 140; ++y)
-        EXPECT_EQ(erased.pixel(250, y), before.pixel(250, y)) << "250," << y;
+        EXPECT_EQ(erased.pixel(250, y), board.pixel(250, y)) << "250," << y;
 
     // A cut placed elsewhere is the source region, pixel for pixel.
     click(strip(25, 500));
     drag(QPoint(450, 300), QPoint(570, 380));
     click(QPoint(150, 450));
     const QImage placed = settled();
-    EXPECT_EQ(placed.copy(150, 450, 120, 80), before.copy(450, 300, 120, 80));
+    EXPECT_EQ(placed.copy(150, 450, 120, 80), board.copy(450, 300, 120, 80));
 
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitFor(

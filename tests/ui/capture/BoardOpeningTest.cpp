@@ -81,14 +81,22 @@ TEST(BoardOpening, ClosingOverTheButtonDoesNotOpenAgainByHover) {
     QTimer timer;
     int CFLG = 0, opened = 0;
     bool pointerOver = true;
-    BoardOpening opening(&button, CFLG, timer, [&] { ++opened; }, [&] { return pointerOver; });
+    QEvent enter(QEvent::Enter);
+    QEvent leave(QEvent::Leave);
+    BoardOpening opening(
+        &button, CFLG, timer,
+        [&] {
+            ++opened;
+            // The board closes over the button: the pointer leaves the board and enters it.
+            QCoreApplication::sendEvent(&button, &leave);
+            QCoreApplication::sendEvent(&button, &enter);
+        },
+        [&] { return pointerOver; });
     opening.SpeedButton8Click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 500));
-    // The board has closed over the button; the enter that follows is no rest on it.
-    QEvent enter(QEvent::Enter);
+    EXPECT_FALSE(timer.isActive()) << "an enter while closing is no rest on the button";
     QCoreApplication::sendEvent(&button, &enter);
     EXPECT_FALSE(timer.isActive());
-    QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&button, &leave);
     QCoreApplication::sendEvent(&button, &enter);
     EXPECT_TRUE(timer.isActive()) << "armed again once the pointer has left";
