@@ -43,9 +43,11 @@ QRect DrawingBoard::takeDirty() {
 }
 
 void DrawingBoard::grabScreen() {
-    const QRect whole = primaryScreenRect(screen_);
-    CaptureRect(screen_, whole, Image1);
-    CaptureRect(screen_, whole, Image2);
+    CaptureRect(screen_, primaryScreenRect(screen_), Image1);
+    // One grab serves both layers: a second one costs as much again, and the screen may
+    // change between the two (a caret blinks), so that the board would not look exactly like
+    // the screen it covers.
+    Image2 = Image1.copy();
     touch(Image1.rect());
 }
 

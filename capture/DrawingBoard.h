@@ -61,7 +61,7 @@ public:
     // Called before the stamp grabs the screen, so that the board on it is up to date.
     std::function<void()> beforeGrab;
 
-    // Opening: the grab into both layers, then each showing's reset.
+    // Opening: the grab of the whole screen into both layers, then each showing's reset.
     void grabScreen();
     void FormShow(int boardWidth);
     void FormClose();

@@ -51,11 +51,12 @@ int main(int argc, char** argv) {
     Quiet feedback;
     zepa::TForm25 form(screen, feedback);
 
-    Figures opening;
+    Figures opening, grabbing;
     for (int i = 0; i < 15; ++i) {
         QElapsedTimer clock;
         clock.start();
         form.board.grabScreen();
+        grabbing.ms.push_back(since(clock));
         form.show();
         if (!QTest::qWaitForWindowExposed(&form)) return 1;
         form.repaint();
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
     opening.print("click to board shown (without the 10 ms timer)", 150);
+    grabbing.print("  of which the grab", 150);
 
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
