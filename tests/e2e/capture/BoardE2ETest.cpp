@@ -69,6 +69,12 @@ bool windowManagerRuns(const QString& display) {
     return runs;
 }
 
+// With ZEPA_E2E_SHOTS naming a folder, the pictures the test looked at are kept there.
+void keep(const QImage& picture, const QString& name) {
+    const QString folder = qEnvironmentVariable("ZEPA_E2E_SHOTS");
+    if (!folder.isEmpty()) picture.save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // True when `a` and `b` agree outside the rectangles in `except`.
 bool sameOutside(const QImage& a, const QImage& b, const QList<QRect>& except, QPoint* first) {
     for (int y = 0; y < a.height(); ++y)
@@ -190,7 +196,9 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
         [&] { return grabDisplay(display.display()).pixel(strip(25, 700)) != before.pixel(strip(25, 700)); },
         10000))
         << "the board did not open";
+    const QString shots = QString::fromLatin1(GetParam() ? "openbox-" : "none-");
     const QImage board = settled();
+    keep(board, shots + QStringLiteral("1-opened"));
     QPoint at;
     EXPECT_TRUE(sameOutside(board, before, {stripColumn, buttonSquare, addressLine}, &at))
         << "differs at " << at.x() << "," << at.y();
@@ -198,6 +206,7 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
     // A red stroke: only pure red where the picture changed.
     drag(QPoint(100, 100), QPoint(400, 130));
     const QImage stroked = settled();
+    keep(stroked, shots + QStringLiteral("2-red-stroke"));
     int red = 0;
     for (int y = 0; y < 300; ++y)
         for (int x = 0; x < 600; ++x)
@@ -211,6 +220,7 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
     click(strip(25, 317));
     drag(QPoint(250, 60), QPoint(250, 200));
     const QImage erased = settled();
+    keep(erased, shots + QStringLiteral("3-erased"));
     for (int y = 100; y < 140; ++y)
         EXPECT_EQ(erased.pixel(250, y), board.pixel(250, y)) << "250," << y;
 
@@ -219,6 +229,7 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
     drag(QPoint(450, 300), QPoint(570, 380));
     click(QPoint(150, 450));
     const QImage placed = settled();
+    keep(placed, shots + QStringLiteral("4-cut-placed"));
     EXPECT_EQ(placed.copy(150, 450, 120, 80), board.copy(450, 300, 120, 80));
 
     xdotool({"key", "Escape"});
