@@ -71,8 +71,7 @@ QImage newBitmap24(int width, int height) {
     // Qt answers a size it cannot hold with a null picture; the pixel loops would write
     // through it.
     if (bitmap.isNull())
-        throw ZepaError(
-            QStringLiteral("No memory for a bitmap of %1 x %2").arg(width).arg(height));
+        throw ZepaError(QStringLiteral("No memory for a bitmap of %1 x %2").arg(width).arg(height));
     return bitmap;
 }
 

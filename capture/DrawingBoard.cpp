@@ -232,8 +232,10 @@ void DrawingBoard::Image1MouseDown(QPoint p, Qt::MouseButton button) {
 }
 
 void DrawingBoard::Image1MouseMove(QPoint p, bool leftHeld) {
-    if (FDrag) p = clampedToDrawingArea(p);
-    else if (beyondDrawingArea(p)) return;
+    if (FDrag)
+        p = clampedToDrawingArea(p);
+    else if (beyondDrawingArea(p))
+        return;
     if (XYFLG) return;
     if (RFLG) {
         if (FDrag) bandMoved(p);
@@ -414,7 +416,8 @@ QImage composeLayers(const DrawingBoard& board, const QRect& area) {
     QImage shown(r.size(), QImage::Format_RGB32);
     const QRgb hidden = board.seeThroughColour();
     for (int y = 0; y < r.height(); ++y) {
-        const QRgb* drawn = reinterpret_cast<const QRgb*>(top.constScanLine(r.top() + y)) + r.left();
+        const QRgb* drawn =
+            reinterpret_cast<const QRgb*>(top.constScanLine(r.top() + y)) + r.left();
         const QRgb* grab =
             reinterpret_cast<const QRgb*>(bottom.constScanLine(r.top() + y)) + r.left();
         QRgb* out = reinterpret_cast<QRgb*>(shown.scanLine(y));

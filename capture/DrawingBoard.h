@@ -116,7 +116,7 @@ public:
     QRect takeDirty();
 
     // Board state, kept between showings where noted.
-    bool PREFLG = false; // straight-line mode; kept
+    bool PREFLG = false;    // straight-line mode; kept
     int preX = 0, preY = 0; // the anchor; kept
     int KESU = 1;
     int CSPENS = 6;

@@ -90,9 +90,12 @@ QIcon cameraPicture() {
 
 Qt::CursorShape cursorOf(PointerShape shape) {
     switch (shape) {
-    case PointerShape::CrossHair: return Qt::CrossCursor;
-    case PointerShape::Drag: return Qt::DragMoveCursor;
-    case PointerShape::Arrow: break;
+    case PointerShape::CrossHair:
+        return Qt::CrossCursor;
+    case PointerShape::Drag:
+        return Qt::DragMoveCursor;
+    case PointerShape::Arrow:
+        break;
     }
     return Qt::ArrowCursor;
 }
@@ -235,8 +238,8 @@ TForm25::TForm25(Screen& screen, Feedback& feedback, QWidget* parent)
     Timer1.setSingleShot(true);
 }
 
-void TForm25::place(QToolButton& button, const QRect& where, const QString& hint,
-                    const QIcon& icon, const std::function<void()>& rule) {
+void TForm25::place(QToolButton& button, const QRect& where, const QString& hint, const QIcon& icon,
+                    const std::function<void()>& rule) {
     button.setGeometry(where);
     button.setToolTip(hint);
     button.setAutoRaise(true);

@@ -96,14 +96,15 @@ TForm1::~TForm1() = default;
 
 void TForm1::wireDrawingBoardButton() {
     QToolButton& b = button(Button::SpeedButton8);
-    boardOpening_ = new BoardOpening(
+    // The button owns it.
+    auto* opening = new BoardOpening(
         &b, state_.CFLG, Timer1,
         [this] {
             platform_.feedback.informationSound();
             if (drawingBoard) drawingBoard();
         },
         [&b] { return b.isVisible() && b.rect().contains(b.mapFromGlobal(QCursor::pos())); });
-    connect(&b, &QToolButton::clicked, boardOpening_, &BoardOpening::SpeedButton8Click);
+    connect(&b, &QToolButton::clicked, opening, &BoardOpening::SpeedButton8Click);
 }
 
 QToolButton* TForm1::makeButton(Button which, QWidget* parent, const QRect& place,

@@ -16,7 +16,6 @@
 
 namespace zepa {
 
-class BoardOpening;
 class TForm2;
 class TForm5;
 
@@ -96,7 +95,6 @@ private:
     bool shown_ = false;
     bool browserPlaced_ = false;
     bool closing_ = false;
-    BoardOpening* boardOpening_ = nullptr;
 };
 
 } // namespace zepa

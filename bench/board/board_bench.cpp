@@ -27,8 +27,8 @@ struct Figures {
     std::vector<double> ms;
     void print(const char* what, double target) {
         std::sort(ms.begin(), ms.end());
-        std::printf("%-48s median %7.2f ms  max %7.2f ms  (target under %.0f ms, %zu runs)\n",
-                    what, ms[ms.size() / 2], ms.back(), target, ms.size());
+        std::printf("%-48s median %7.2f ms  max %7.2f ms  (target under %.0f ms, %zu runs)\n", what,
+                    ms[ms.size() / 2], ms.back(), target, ms.size());
     }
 };
 

@@ -22,14 +22,14 @@ QImage grabDisplay(const QString& display) {
     std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(c, xcb_disconnect);
     if (xcb_connection_has_error(c)) return {};
     const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0, screen->width_in_pixels,
-                      screen->height_in_pixels, ~0u),
-        nullptr);
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, 0, 0,
+                                          screen->width_in_pixels, screen->height_in_pixels, ~0u),
+                            nullptr);
     if (!reply) return {};
-    const QImage image(xcb_get_image_data(reply), screen->width_in_pixels,
-                       screen->height_in_pixels, QImage::Format_RGB32);
+    const QImage image(xcb_get_image_data(reply), screen->width_in_pixels, screen->height_in_pixels,
+                       QImage::Format_RGB32);
     QImage copy = image.copy();
     std::free(reply);
     return copy;
@@ -193,7 +193,10 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
 
     click(button);
     ASSERT_TRUE(waitFor(
-        [&] { return grabDisplay(display.display()).pixel(strip(25, 700)) != before.pixel(strip(25, 700)); },
+        [&] {
+            return grabDisplay(display.display()).pixel(strip(25, 700)) !=
+                   before.pixel(strip(25, 700));
+        },
         10000))
         << "the board did not open";
     const QString shots = QString::fromLatin1(GetParam() ? "openbox-" : "none-");
@@ -234,7 +237,10 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
 
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitFor(
-        [&] { return grabDisplay(display.display()).pixel(strip(25, 700)) == before.pixel(strip(25, 700)); },
+        [&] {
+            return grabDisplay(display.display()).pixel(strip(25, 700)) ==
+                   before.pixel(strip(25, 700));
+        },
         10000))
         << "Escape did not leave the board";
     ASSERT_TRUE(screen.closeWindow(window));

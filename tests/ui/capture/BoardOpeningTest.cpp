@@ -1,5 +1,5 @@
-#include "fakes/FakePlatform.h"
 #include "shell/BoardOpening.h"
+#include "fakes/FakePlatform.h"
 #include "shell/TForm1.h"
 
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 
 #include <QApplication>
 #include <QTest>
+#include <gtest/gtest.h>
 #include <tuple>
 #include <vector>
-#include <gtest/gtest.h>
 
 using namespace zepa;
 using namespace zepa::testing;

@@ -235,7 +235,7 @@ const State Dragging{false, false, true, true, true, CutButton::ImageClear, Poin
 
 TEST_F(DrawingBoardTest, EveryTransitionOfTheCutOut) {
     const auto state = [&] {
-        return State{board.RFLG,  board.FDrag,       board.RFLG2,  board.XYFLG,
+        return State{board.RFLG,        board.FDrag,       board.RFLG2,  board.XYFLG,
                      board.cutOutShown, board.shownButton, board.pointer};
     };
     struct Step {
@@ -243,20 +243,31 @@ TEST_F(DrawingBoardTest, EveryTransitionOfTheCutOut) {
         std::function<void()> run;
         State after;
     };
+    using Action = std::function<void()>;
+    const auto down = [&](QPoint p, Qt::MouseButton b) -> Action {
+        return [&, p, b] { board.Image1MouseDown(p, b); };
+    };
+    const auto up = [&](QPoint p, Qt::MouseButton b) -> Action {
+        return [&, p, b] { board.Image1MouseUp(p, b); };
+    };
+    const Action bandTo = [&] { board.Image1MouseMove({120, 80}, true); };
+    const Action pressOnIt = [&] { board.Image3MouseDown({5, 5}, Qt::LeftButton); };
+    const Action dragIt = [&] { board.Image3MouseMove({15, 25}); };
+    const Action releaseOnIt = [&] { board.Image3MouseUp(); };
     const std::vector<Step> steps = {
         {"open", [] {}, Drawing},
         {"切り取り", [&] { board.SpeedButton10Click(); }, Armed},
         {"選択解除", [&] { board.SpeedButton11Click(); }, Drawing},
         {"切り取り", [&] { board.SpeedButton10Click(); }, Armed},
-        {"press", [&] { board.Image1MouseDown({20, 30}, Qt::LeftButton); }, Band},
-        {"move", [&] { board.Image1MouseMove({120, 80}, true); }, Band},
-        {"second button", [&] { board.Image1MouseDown({60, 60}, Qt::RightButton); }, Band},
-        {"its release", [&] { board.Image1MouseUp({60, 60}, Qt::RightButton); }, Band},
-        {"release", [&] { board.Image1MouseUp({120, 80}, Qt::LeftButton); }, Waiting},
-        {"place", [&] { board.Image1MouseDown({200, 150}, Qt::LeftButton); }, Placed},
-        {"press on it", [&] { board.Image3MouseDown({5, 5}, Qt::LeftButton); }, Dragging},
-        {"drag", [&] { board.Image3MouseMove({15, 25}); }, Dragging},
-        {"release on it", [&] { board.Image3MouseUp(); }, Placed},
+        {"press", down({20, 30}, Qt::LeftButton), Band},
+        {"move", bandTo, Band},
+        {"second button", down({60, 60}, Qt::RightButton), Band},
+        {"its release", up({60, 60}, Qt::RightButton), Band},
+        {"release", up({120, 80}, Qt::LeftButton), Waiting},
+        {"place", down({200, 150}, Qt::LeftButton), Placed},
+        {"press on it", pressOnIt, Dragging},
+        {"drag", dragIt, Dragging},
+        {"release on it", releaseOnIt, Placed},
         {"イメージクリア", [&] { board.SpeedButton12Click(); }, Drawing},
     };
     for (const Step& step : steps) {
@@ -332,7 +343,11 @@ TEST_F(DrawingBoardTest, KesuAfterEachAction) {
              board.SpeedButton8Click();
          },
          4},
-        {"the zoom after a cut", [&] { cut({20, 30}, {60, 50}); }, 1},
+        {"the zoom after a cut",
+         [&] {
+             cut({20, 30}, {60, 50});
+         },
+         1},
         {"拡大", withCutOut([&] { board.N1Click(); }), 1},
         {"縮小", withCutOut([&] { board.N2Click(); }), 1},
         {"右回転", withCutOut([&] { board.N3Click(); }), 1},
@@ -364,7 +379,7 @@ TEST_F(DrawingBoardTest, CutOutSizes) {
     const std::vector<Row> rows = {
         {"1", [] {}, {200, 100}},
         {"2", [] {}, {400, 200}},
-        {"abc", [] {}, {600, 300}}, // not a number: 3
+        {"abc", [] {}, {600, 300}},                 // not a number: 3
         {"1", [&] { board.N3Click(); }, {99, 200}}, // the last source row is not carried
         {"1",
          [&] {
