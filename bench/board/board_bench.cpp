@@ -25,10 +25,14 @@ public:
 
 struct Figures {
     std::vector<double> ms;
+    // `target` 0: a part of the figure above, with no target of its own.
     void print(const char* what, double target) {
         std::sort(ms.begin(), ms.end());
-        std::printf("%-48s median %7.2f ms  max %7.2f ms  (target under %.0f ms, %zu runs)\n", what,
-                    ms[ms.size() / 2], ms.back(), target, ms.size());
+        std::printf("%-48s median %7.2f ms  max %7.2f ms  ", what, ms[ms.size() / 2], ms.back());
+        if (target > 0)
+            std::printf("(target under %.0f ms, %zu runs)\n", target, ms.size());
+        else
+            std::printf("(%zu runs)\n", ms.size());
     }
 };
 
@@ -66,7 +70,7 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
     opening.print("click to board shown (without the 10 ms timer)", 150);
-    grabbing.print("  of which the grab", 150);
+    grabbing.print("  of which the grab", 0);
 
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
