@@ -235,6 +235,22 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
     keep(placed, shots + QStringLiteral("4-cut-placed"));
     EXPECT_EQ(placed.copy(150, 450, 120, 80), board.copy(450, 300, 120, 80));
 
+    // Its menu turns it by the angle box's 30 degrees; a chalk then stamps the board as the
+    // pupil sees it.
+    moveTo(QPoint(200, 480));
+    xdotool({"click", "3"});
+    QThread::msleep(500);
+    xdotool({"key", "Down", "Down", "Down", "Return"});
+    const QImage turned = settled();
+    keep(turned, shots + QStringLiteral("5-turned"));
+    EXPECT_NE(turned.copy(150, 450, 120, 80), placed.copy(150, 450, 120, 80));
+    click(strip(24, 49));
+    moveTo(QPoint(300, 300));
+    const QImage stamped = settled();
+    keep(stamped, shots + QStringLiteral("6-stamped"));
+    EXPECT_TRUE(sameOutside(stamped, turned, {stripColumn}, &at))
+        << "the stamp differs at " << at.x() << "," << at.y();
+
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitFor(
         [&] {
