@@ -12,6 +12,8 @@
 namespace zepa::kernels {
 namespace {
 
+constexpr double kRadiansPerDegree = 0.017453292519943295769;
+
 bool processorHasAvx2() {
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
@@ -227,27 +229,31 @@ QImage resizeBilinear(const SourceRows& source, int width, int height, SimdLevel
     return result;
 }
 
-QImage rotateNearest(const QImage& source, double angle, SimdLevel level) {
-    constexpr double radiansPerDegree = 0.017453292519943295769;
-    double ra = angle * radiansPerDegree;
-    double sine = std::sin(ra), cosine = std::cos(ra);
-
-    const int sourceWidth = source.width(), sourceHeight = source.height();
-    int px[4] = {0, sourceWidth - 1, sourceWidth - 1, 0};
-    int py[4] = {0, 0, sourceHeight - 1, sourceHeight - 1};
+TurnedBox turnedBox(int width, int height, double angle) {
+    const double ra = angle * kRadiansPerDegree;
+    const double sine = std::sin(ra), cosine = std::cos(ra);
+    int px[4] = {0, width - 1, width - 1, 0};
+    int py[4] = {0, 0, height - 1, height - 1};
     for (int i = 0; i < 4; ++i) {
         const double sx = px[i], sy = py[i];
         px[i] = int(std::trunc(cosine * sx - sine * sy + 0.5));
         py[i] = int(std::trunc(sine * sx + cosine * sy + 0.5));
     }
-    const int left = *std::min_element(px, px + 4);
-    const int top = *std::min_element(py, py + 4);
-    const int width = *std::max_element(px, px + 4) - left + 1;
-    const int height = *std::max_element(py, py + 4) - top + 1;
+    TurnedBox box;
+    box.left = *std::min_element(px, px + 4);
+    box.top = *std::min_element(py, py + 4);
+    box.width = *std::max_element(px, px + 4) - box.left + 1;
+    box.height = *std::max_element(py, py + 4) - box.top + 1;
+    return box;
+}
 
-    ra = -angle * radiansPerDegree;
-    sine = std::sin(ra);
-    cosine = std::cos(ra);
+QImage rotateNearest(const QImage& source, double angle, SimdLevel level) {
+    const int sourceWidth = source.width(), sourceHeight = source.height();
+    const TurnedBox box = turnedBox(sourceWidth, sourceHeight, angle);
+    const int left = box.left, top = box.top, width = box.width, height = box.height;
+
+    const double ra = -angle * kRadiansPerDegree;
+    const double sine = std::sin(ra), cosine = std::cos(ra);
 
     QImage dest = newBitmap24(width, height);
     const std::uint8_t* pixels = source.constBits();

@@ -31,6 +31,13 @@ QImage resizeBilinear(const SourceRows& source, int width, int height, SimdLevel
 // The source rows that a resize from `sourceHeight` rows to `height` rows samples, in order.
 std::vector<int> rowsSampled(int sourceHeight, int height);
 
+// Where the corners of a `width` x `height` picture land when it is turned by `angle` degrees:
+// the box that holds them, relative to the turned top-left corner.
+struct TurnedBox {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+TurnedBox turnedBox(int width, int height, double angle);
+
 // The nearest-neighbour turn of a 24-bit bitmap; returns the new 24-bit bitmap.
 QImage rotateNearest(const QImage& source, double angle, SimdLevel level);
 

@@ -1,6 +1,7 @@
 #include "bitmap/BitmapMemory.h"
 
 #include "bitmap/Bitmap24.h"
+#include "kernel/Errors.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -63,11 +64,15 @@ Block* take(qsizetype bytes) {
 QImage newBitmap24(int width, int height) {
     const qsizetype bytesPerLine = (qsizetype(width) * 3 + 3) & ~qsizetype(3);
     const qsizetype bytes = bytesPerLine * height;
-    if (bytes < kReusedFrom) return QImage(width, height, Bitmap24Format);
-    Block* block = take(bytes);
-    if (!block) return QImage(width, height, Bitmap24Format);
-    return QImage(static_cast<uchar*>(block->data), width, height, bytesPerLine, Bitmap24Format,
-                  giveBack, block);
+    Block* block = bytes < kReusedFrom ? nullptr : take(bytes);
+    QImage bitmap = block ? QImage(static_cast<uchar*>(block->data), width, height, bytesPerLine,
+                                   Bitmap24Format, giveBack, block)
+                          : QImage(width, height, Bitmap24Format);
+    // Qt answers a size it cannot hold with a null picture; the pixel loops would write
+    // through it.
+    if (bitmap.isNull())
+        throw ZepaError(QStringLiteral("No memory for a bitmap of %1 x %2").arg(width).arg(height));
+    return bitmap;
 }
 
 } // namespace zepa

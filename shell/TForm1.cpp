@@ -2,12 +2,14 @@
 
 #include "kernel/Errors.h"
 #include "platform/BrowserAddress.h"
+#include "shell/BoardOpening.h"
 #include "shell/StartupSequence.h"
 #include "shell/TForm2.h"
 #include "shell/UsageLog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QStyle>
@@ -91,11 +93,25 @@ TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
         return WebBrowser1BeforeNavigate2(fromBrowserUrl(url, platform_.files));
     });
     layoutPanels();
+    wireDrawingBoardButton();
 }
 
 TForm1::~TForm1() {
     // The buttons go with the panels after this object's own members are gone.
     button(Button::SpeedButton7).removeEventFilter(this);
+}
+
+void TForm1::wireDrawingBoardButton() {
+    QToolButton& b = button(Button::SpeedButton8);
+    // The button owns it.
+    auto* opening = new BoardOpening(
+        &b, state_.CFLG, Timer1,
+        [this] {
+            platform_.feedback.informationSound();
+            if (drawingBoard) drawingBoard();
+        },
+        [&b] { return b.isVisible() && b.rect().contains(b.mapFromGlobal(QCursor::pos())); });
+    connect(&b, &QToolButton::clicked, opening, &BoardOpening::SpeedButton8Click);
 }
 
 QToolButton* TForm1::makeButton(Button which, QWidget* parent, const QRect& place,

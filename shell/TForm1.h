@@ -35,6 +35,8 @@ public:
     std::function<void()> chooser;
     std::function<void(const QString&)> shapeLibraryBuilder;
     std::function<void(const QString&)> captureSaveFolder;
+    // Grabs the screen into the drawing board and shows it; returns when it has closed.
+    std::function<void()> drawingBoard;
 
     // Starting VUNO, programs and chosen works.
     Openers& openers() { return openers_; }
@@ -92,6 +94,7 @@ private:
     QToolButton* makeButton(Button which, QWidget* parent, const QRect& place, const QString& hint,
                             const QIcon& icon, const QString& text = {});
     void layoutPanels();
+    void wireDrawingBoardButton();
 
     MainState& state_;
     Platform& platform_;
