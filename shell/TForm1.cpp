@@ -16,7 +16,7 @@ namespace zepa {
 TForm1::TForm1(MainState& state, Platform& platform)
     : Panel1(this), Panel2(this), Panel3(this), Panel4(&Panel3), Edit2(&Panel4),
       WebBrowser1(new WebBrowser(&Panel1)), state_(state), platform_(platform),
-      text_(platform.files, platform.ansi) {
+      text_(platform.files, platform.ansi), downloads_(state, platform, *this, text_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZEPA"));
     resize(714, 644);
@@ -160,6 +160,9 @@ void TForm1::FormShow() {
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
+        // Before the goodbye notice serves events: an unfinished transfer must not end as
+        // a success, nor start what its caller queued after it.
+        downloads_.shutDown();
         guarded([this] { FormClose(state_, text_, platform_, *this); });
     }
     event->accept();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "navigation/Downloads.h"
 #include "platform/Platform.h"
 #include "shell/MainState.h"
 #include "shell/MainWindowPort.h"
@@ -36,6 +37,8 @@ public:
     std::function<void(const QString&)> captureSaveFolder;
 
     TextFiles& textFiles() { return text_; }
+    // CopyURL, FFCOPY, VUNODL, VUNOCOPY and the manifests.
+    Downloads& downloads() { return downloads_; }
     QToolButton& button(Button which) { return *buttons_.at(which); }
 
     // MainWindowPort
@@ -86,6 +89,7 @@ private:
     MainState& state_;
     Platform& platform_;
     TextFiles text_;
+    Downloads downloads_;
     TForm2* Form2 = nullptr;
     TForm5* Form5 = nullptr;
     std::map<Button, QToolButton*> buttons_;
