@@ -52,6 +52,8 @@ public:
     // Plain, visible files of a folder whose names match one of the masks ("*.jpg"),
     // without regard to case, sorted by name ignoring case. Empty when the folder is missing.
     virtual QStringList listFiles(const QString& folder, const QStringList& masks) const = 0;
+    // True when both paths name one existing file (also through links).
+    virtual bool sameFile(const QString& a, const QString& b) const = 0;
     // Copies the folder `from` with all it holds into the folder `into` (created when
     // missing), where it arrives under its own name. Existing files are replaced without a
     // question, except read-only ones; files only in the target stay; a file that is its own

@@ -1,5 +1,6 @@
 #include "shell/TForm1.h"
 
+#include "navigation/LinkForms.h"
 #include "platform/BrowserAddress.h"
 #include "shell/Errors.h"
 #include "shell/StartupSequence.h"
@@ -267,10 +268,24 @@ void TForm1::SpeedButton11Click() {
     navigate(Edit2.text());
 }
 
+void TForm1::DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN) {
+    zepa::DTPCOPY(F1, FF, F2, VN, state_, platform_, copyProgress_);
+}
+
 bool TForm1::WebBrowser1BeforeNavigate2(const QString& URL) {
-    // Every address passes for now; the navigation filter decides here once it exists.
-    Q_UNUSED(URL);
-    return true;
+    // Until the navigation filter decides here, only the desktop copy and export links act;
+    // every other address passes.
+    const bool local = URL.contains(QLatin1Char('\\')) || URL.contains(QStringLiteral("file://"));
+    const QString path = CutNN(URL);
+    if (!local || !(path.endsWith(QLatin1Char('!')) || path.endsWith(QLatin1Char('$'))))
+        return true;
+    const ExportArguments link = exportArguments(path.chopped(1));
+    const QString VN = path.endsWith(QLatin1Char('$')) ? state_.VUNOEDIR : QString();
+    // Never a dialog inside the browser's request: the work runs once it has returned.
+    QTimer::singleShot(0, this, [this, link, VN] {
+        if (!closing_) guarded([&] { DTPCOPY(link.F1, link.FF, link.F2, VN); });
+    });
+    return false;
 }
 
 } // namespace zepa

@@ -2,6 +2,7 @@
 
 #include "navigation/Downloads.h"
 #include "platform/Platform.h"
+#include "shell/CopyProgressWindow.h"
 #include "shell/MainState.h"
 #include "shell/MainWindowPort.h"
 #include "shell/TextFiles.h"
@@ -57,6 +58,9 @@ public:
     void setCaptureSaveFolder(const QString& folder) override;
     void navigate(const QString& address) override;
 
+    // The desktop copy (VN empty) or export of a material folder.
+    void DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN);
+
     QFrame Panel1;
     QFrame Panel2;
     QFrame Panel3;
@@ -90,6 +94,7 @@ private:
     Platform& platform_;
     TextFiles text_;
     Downloads downloads_;
+    CopyProgressWindow copyProgress_{this};
     TForm2* Form2 = nullptr;
     TForm5* Form5 = nullptr;
     std::map<Button, QToolButton*> buttons_;

@@ -116,6 +116,16 @@ bool makeFolder(const QByteArray& path, mode_t mode) {
 
 } // namespace
 
+bool PosixFiles::sameFile(const QString& a, const QString& b) const {
+    const QString first = hostPath(a), second = hostPath(b);
+    struct stat one {};
+    struct stat two {};
+    return !first.isEmpty() && !second.isEmpty() &&
+           stat(QFile::encodeName(first).constData(), &one) == 0 &&
+           stat(QFile::encodeName(second).constData(), &two) == 0 && one.st_dev == two.st_dev &&
+           one.st_ino == two.st_ino;
+}
+
 TreeCopyResult PosixFiles::copyTree(const QString& from, const QString& into,
                                     const TreeCopyProgress& progress) {
     TreeCopyResult result;

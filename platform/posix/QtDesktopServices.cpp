@@ -63,13 +63,22 @@ void QtClipboard::putImage(const QImage& image) {
     QGuiApplication::clipboard()->setImage(image);
 }
 
+// The system's texts break their lines with a lone CR, which a Qt label would not show.
+static QString withLineBreaks(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 bool QtDialogs::askYesNo(const QString& text) {
     return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(),
-                                 text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                                 withLineBreaks(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtDialogs::message(const QString& text) {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(),
+                             withLineBreaks(text));
 }
 
 void QtDialogs::error(const QString& text) {
