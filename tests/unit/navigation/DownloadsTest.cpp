@@ -5,7 +5,6 @@
 #include "platform/posix/QtTransfers.h"
 
 #include <QCoreApplication>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -48,16 +47,6 @@ QByteArray bytes(int size, char seed = 'a') {
     for (int i = 0; i < size; ++i)
         data[i] = char(seed + i % 23);
     return data;
-}
-
-// Every file below `root`, relative, sorted.
-QStringList tree(const QString& root) {
-    QStringList files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << it.next().mid(root.size() + 1);
-    files.sort();
-    return files;
 }
 
 class DownloadsTest : public ::testing::Test {
@@ -137,7 +126,7 @@ TEST_F(DownloadsTest, OnlyAWholeSuccessfulAnswerIsStored) {
     QStringList expected;
     for (int i : {1, 2, 3, 4})
         expected << QStringLiteral("f%1.vnx").arg(i);
-    EXPECT_EQ(tree(dir.host(u("save/作品"))), expected);
+    EXPECT_EQ(listTree(dir.host(u("save/作品"))), expected);
     for (const auto& request : server.requests())
         EXPECT_EQ(request.userAgent, "MyApp") << request.path.toStdString();
     EXPECT_EQ(window.notices.size(), n);
@@ -174,7 +163,7 @@ TEST_F(DownloadsTest, FailedTransfersNeverTouchAnExistingFile) {
     ASSERT_TRUE(waitUntil([&] { return outcome.has_value(); }));
     EXPECT_TRUE(*outcome);
     EXPECT_EQ(dir.read(u("save/作品/x.vnx")), "saved meanwhile");
-    EXPECT_EQ(tree(dir.host(u("save/作品"))), QStringList{u("x.vnx")});
+    EXPECT_EQ(listTree(dir.host(u("save/作品"))), QStringList{u("x.vnx")});
 }
 
 TEST_F(DownloadsTest, TwoTransfersToOneDestinationStoreOneWholeAnswer) {
@@ -190,7 +179,7 @@ TEST_F(DownloadsTest, TwoTransfersToOneDestinationStoreOneWholeAnswer) {
     EXPECT_TRUE(*b);
     const QByteArray stored = dir.read(u("save/作品/same.vnx"));
     EXPECT_TRUE(stored == first || stored == second) << stored.size();
-    EXPECT_EQ(tree(dir.host(u("save/作品"))), QStringList{u("same.vnx")});
+    EXPECT_EQ(listTree(dir.host(u("save/作品"))), QStringList{u("same.vnx")});
 }
 
 TEST_F(DownloadsTest, EachCallerGetsItsOwnOutcome) {
@@ -219,7 +208,7 @@ TEST_F(DownloadsTest, AfterTheCloseNothingStoresNothingStartsAndNothingFollows) 
     serveFor(120);
     ASSERT_EQ(server.busy(), 1) << "still sending";
     downloads.shutDown();
-    EXPECT_EQ(tree(dir.host(u("save/作品"))), QStringList());
+    EXPECT_EQ(listTree(dir.host(u("save/作品"))), QStringList());
     // A queued outcome of a local copy does not run either.
     dir.write(QStringLiteral("src.vnx"), "x");
     downloads.CopyURL(dir.win(QStringLiteral("src.vnx")), state.ZEPAHOZON + u("l.vnx"),
@@ -229,7 +218,7 @@ TEST_F(DownloadsTest, AfterTheCloseNothingStoresNothingStartsAndNothingFollows) 
     serveFor(400);
     EXPECT_FALSE(followed);
     EXPECT_EQ(server.requestCount(QStringLiteral("/slow")), 1);
-    EXPECT_TRUE(tree(dir.host(u("save/作品"))).isEmpty());
+    EXPECT_TRUE(listTree(dir.host(u("save/作品"))).isEmpty());
 }
 
 TEST_F(DownloadsTest, LocalSourcesAreCopiedWithoutOverwriting) {
@@ -280,10 +269,10 @@ TEST_F(DownloadsTest, WebManifestInstallsItsFilesIntoVunosFolder) {
     EXPECT_EQ(dir.read(QStringLiteral("VUNO/list.css")), "a file of the manifest's name")
         << "never read as the manifest, nor deleted";
     EXPECT_FALSE(dir.exists(u("VUNO/かだい.vnx"))) << "the server has no such file";
-    EXPECT_EQ(tree(dir.host(QStringLiteral("VUNO"))),
+    EXPECT_EQ(listTree(dir.host(QStringLiteral("VUNO"))),
               (QStringList{u("Graphics/Shape/b.bmp"), u("Shape/kept.bmp"), u("Works/a.vnx"),
                            u("list.css")}));
-    EXPECT_EQ(tree(dir.host()),
+    EXPECT_EQ(listTree(dir.host()),
               (QStringList{u("VUNO/Graphics/Shape/b.bmp"), u("VUNO/Shape/kept.bmp"),
                            u("VUNO/Works/a.vnx"), u("VUNO/list.css")}))
         << "nothing outside VUNO's folder";
@@ -304,7 +293,7 @@ TEST_F(DownloadsTest, ATextWithoutBothMarkersIsNoManifest) {
         ASSERT_TRUE(waitUntil([&] { return used.has_value(); }));
         EXPECT_FALSE(*used) << path;
     }
-    EXPECT_TRUE(tree(dir.host(QStringLiteral("VUNO"))).isEmpty());
+    EXPECT_TRUE(listTree(dir.host(QStringLiteral("VUNO"))).isEmpty());
 }
 
 TEST_F(DownloadsTest, LocalManifestReplacesFilesInExistingFoldersInBothModes) {
@@ -351,7 +340,7 @@ TEST_F(DownloadsTest, MalformedManifestsNeverWriteOutsideVunosFolder) {
     dir.mkdir(u("VUNO/作"));
     dir.write(u("教材/m-ja.css"), "\xEF\xBB\xBF\xE3\x81\x82.vnx#\xE4\xBD\x9C&");
     downloads.installLocalManifest(dir.win(u("教材/m-ja.css")));
-    QStringList outside = tree(dir.host());
+    QStringList outside = listTree(dir.host());
     outside = outside.filter(QRegularExpression(QStringLiteral("^(?!教材/)")));
     EXPECT_EQ(outside, (QStringList{u("VUNO/a.vnx"), u("VUNO/作/あ.vnx")}));
     EXPECT_EQ(dir.read(u("VUNO/a.vnx")), "A");

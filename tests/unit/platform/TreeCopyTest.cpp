@@ -1,7 +1,6 @@
 #include "fakes/TempDir.h"
 #include "platform/posix/PosixFiles.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,15 +14,7 @@ QString u(const char* text) {
     return QString::fromUtf8(text);
 }
 
-QStringList tree(const QString& root) {
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << it.next().mid(root.size() + 1);
-    entries.sort();
-    return entries;
-}
+const QDir::Filters kAll = QDir::AllEntries | QDir::Hidden | QDir::System;
 
 ino_t inode(const QString& host) {
     struct stat info {};
@@ -59,7 +50,7 @@ TEST_F(TreeCopyTest, CopiesEverythingUnderItsOwnNameAndKeepsWhatOnlyTheTargetHas
     EXPECT_FALSE(result.refused);
     EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(' ').toStdString();
     EXPECT_EQ(result.copied, 3);
-    EXPECT_EQ(tree(dir.host(u("desk/教材"))),
+    EXPECT_EQ(listTree(dir.host(u("desk/教材")), kAll),
               (QStringList{u("index.html"), u("mine.vnx"), u("作品"), u("作品/a.vnx"),
                            u("作品/深い"), u("作品/深い/b.vnx"), u("空")}));
     EXPECT_EQ(dir.read(u("desk/教材/作品/a.vnx")), "A") << "replaced without a question";
@@ -81,7 +72,7 @@ TEST_F(TreeCopyTest, AReadOnlyTargetFileStaysAndIsReportedWhileTheRestIsCopied) 
     EXPECT_EQ(dir.read(u("desk/教材/作品/a.vnx")), "kept");
     EXPECT_EQ(dir.read(u("desk/教材/作品/深い/b.vnx")), "B");
     EXPECT_EQ(dir.read(u("desk/教材/index.html")), "index");
-    EXPECT_FALSE(tree(dir.host(u("desk"))).join(' ').contains(u("~zepa")));
+    EXPECT_FALSE(listTree(dir.host(u("desk")), kAll).join(' ').contains(u("~zepa")));
 }
 
 TEST_F(TreeCopyTest, FolderLinksAreNotFollowedAndOddFilesAreLeftOut) {

@@ -2,7 +2,6 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
 
-#include <QDirIterator>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -13,15 +12,6 @@ namespace {
 
 QString u(const char* text) {
     return QString::fromUtf8(text);
-}
-
-QStringList tree(const QString& root) {
-    QStringList entries;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << it.next().mid(root.size() + 1);
-    entries.sort();
-    return entries;
 }
 
 class RecordingProgress : public CopyProgress {
@@ -84,14 +74,14 @@ TEST_F(DesktopExportTest, TheQuestionNamesFolderAndDesktopFolder) {
 TEST_F(DesktopExportTest, NoLeavesTheDesktopUntouched) {
     test.dialogs.answerYes = false;
     run(dir.win(u("P/教材")), u("みんな"), true);
-    EXPECT_TRUE(tree(dir.host(u("Desktop"))).isEmpty());
+    EXPECT_TRUE(listTree(dir.host(u("Desktop"))).isEmpty());
     EXPECT_FALSE(dir.exists(u("Desktop/みんな")));
     EXPECT_EQ(progress.begun, 0);
 }
 
 TEST_F(DesktopExportTest, ACopyPlacesTheFolderOnly) {
     run(dir.win(u("P/教材")), u("みんな"), false);
-    EXPECT_EQ(tree(dir.host(u("Desktop"))),
+    EXPECT_EQ(listTree(dir.host(u("Desktop"))),
               (QStringList{u("みんな/教材/index.html"), u("みんな/教材/作品/a.vnx")}));
     EXPECT_EQ(progress.begun, 1);
     EXPECT_EQ(progress.ended, 1);
@@ -103,7 +93,7 @@ TEST_F(DesktopExportTest, AnExportRunsOnItsOwnInTheSubFolderLayout) {
     dir.write(u("Desktop/みんな/教材/古い.vnx"), "from an earlier export");
     dir.write(u("Desktop/みんな/教材/index.html"), "old index");
     run(dir.win(u("P/教材")), u("みんな"), true);
-    EXPECT_EQ(tree(dir.host(u("Desktop"))),
+    EXPECT_EQ(listTree(dir.host(u("Desktop"))),
               (QStringList{u("みんな/教材.exe"), u("みんな/教材/VUNO/ZEPAの設定.txt"),
                            u("みんな/教材/VUNO/vuno.exe"), u("みんな/教材/VUNO/学年1.txt"),
                            u("みんな/教材/index.html"), u("みんな/教材/作品/a.vnx"),
@@ -119,10 +109,10 @@ TEST_F(DesktopExportTest, AnExportedCopyExportingItselfAgainChangesNoFile) {
     run(dir.win(u("P/教材")), u("みんな"), true);
     state.VUNOEDIR = dir.win(u("Desktop/みんな/教材/VUNO"));
     state.programFile = dir.win(u("Desktop/みんな/教材.exe"));
-    const QStringList before = tree(dir.host(u("Desktop")));
+    const QStringList before = listTree(dir.host(u("Desktop")));
     const QDateTime stamp = QFileInfo(dir.host(u("Desktop/みんな/教材/作品/a.vnx"))).lastModified();
     run(dir.win(u("Desktop/みんな/教材")), u("みんな"), true);
-    EXPECT_EQ(tree(dir.host(u("Desktop"))), before);
+    EXPECT_EQ(listTree(dir.host(u("Desktop"))), before);
     EXPECT_EQ(QFileInfo(dir.host(u("Desktop/みんな/教材/作品/a.vnx"))).lastModified(), stamp);
     EXPECT_EQ(dir.read(u("Desktop/みんな/教材.exe")), "program");
     EXPECT_TRUE(test.dialogs.messages.isEmpty());
@@ -136,7 +126,7 @@ TEST_F(DesktopExportTest, RefusedDesktopNamesBeepWithoutAQuestion) {
     }
     EXPECT_EQ(test.feedback.beeps, 6);
     EXPECT_TRUE(test.dialogs.questions.isEmpty());
-    EXPECT_TRUE(tree(dir.host(u("Desktop"))).isEmpty());
+    EXPECT_TRUE(listTree(dir.host(u("Desktop"))).isEmpty());
     EXPECT_TRUE(isRefusedDesktopName(u("a\\b")));
     EXPECT_FALSE(isRefusedDesktopName(u("みんなの 作品")));
 }
@@ -156,5 +146,5 @@ TEST_F(DesktopExportTest, ADesktopInsideTheMaterialIsRefused) {
     test.desktop.desktop = dir.win(u("P/教材/作品"));
     run(dir.win(u("P/教材")), u("みんな"), true);
     EXPECT_EQ(test.feedback.beeps, 1);
-    EXPECT_EQ(tree(dir.host(u("P/教材/作品"))), QStringList{u("a.vnx")});
+    EXPECT_EQ(listTree(dir.host(u("P/教材/作品"))), QStringList{u("a.vnx")});
 }
