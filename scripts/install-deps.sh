@@ -9,7 +9,7 @@ packages=(
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     libjpeg-dev libopencv-dev imagemagick
-    xvfb xauth xdotool x11-utils
+    xvfb xauth xdotool x11-utils curl
     fonts-noto-cjk
 )
 

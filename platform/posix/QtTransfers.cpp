@@ -6,17 +6,22 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTemporaryFile>
 #include <QUrl>
 
 namespace zepa {
 
-// One running fetch: its reply and the temporary file that only it writes.
-class QtTransfers::Job : public QObject {
+namespace {
+
+// Bounds what waits between the socket and the disk; a full buffer pauses the socket.
+const qint64 kReadBufferBytes = 1 << 20;
+
+// One running fetch: its reply and the temporary file that only it writes. Unnamed where the
+// file system allows it, so not even a crash leaves it behind.
+class Job : public QObject {
 public:
-    Job(QObject* parent, QString target, Done done)
-        : QObject(parent), target(std::move(target)), done(std::move(done)),
+    Job(QObject* parent, quint64 id, QString target)
+        : QObject(parent), id(id), target(std::move(target)),
           part(this->target + QStringLiteral(".XXXXXX.part")) {}
     ~Job() override {
         if (reply) {
@@ -35,86 +40,152 @@ public:
             reply->abort();
         }
     }
+    // Only a finished answer without error, with a 2xx status and the whole body counts.
+    bool complete() {
+        take();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool whole = !announced.isValid() || announced.toLongLong() == received;
+        return reply->isFinished() && reply->error() == QNetworkReply::NoError && !writeFailed &&
+               status >= 200 && status < 300 && whole;
+    }
+    // A file that appeared meanwhile stays as it is and counts as in place.
+    bool store() {
+        if (!part.flush()) return false;
+        part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                            QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+        const bool renamed = !QFileInfo::exists(target) && part.rename(target);
+        if (renamed) part.setAutoRemove(false);
+        return renamed || QFileInfo::exists(target);
+    }
 
+    quint64 id;
     QString target;
-    Done done;
     QTemporaryFile part;
     QNetworkReply* reply = nullptr;
     qint64 received = 0;
     bool writeFailed = false;
 };
 
-QtTransfers::QtTransfers(const Files& files)
-    : files_(files), manager_(std::make_unique<QNetworkAccessManager>()) {
+} // namespace
+
+// Lives on the transfer thread; owns the network manager and the jobs there.
+class QtTransfers::Engine : public QObject {
+public:
+    explicit Engine(QtTransfers* owner) : owner_(owner) {}
+
+    void start(quint64 id, const QUrl& url, const QString& target, const QByteArray& userAgent,
+               int stallTimeoutMs, bool withProgress) {
+        if (!manager_) manager_ = new QNetworkAccessManager(this);
+        auto* job = new Job(this, id, target);
+        jobs_[id] = job;
+        if (QFileInfo::exists(target) || !job->part.open()) {
+            finish(job, false);
+            return;
+        }
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+        // Asked for plainly, the body's length is the length the server announces.
+        request.setRawHeader("Accept-Encoding", "identity");
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setTransferTimeout(stallTimeoutMs);
+        job->reply = manager_->get(request);
+        job->reply->setReadBufferSize(kReadBufferBytes);
+        connect(job->reply, &QNetworkReply::readyRead, job, [job] { job->take(); });
+        if (withProgress)
+            connect(job->reply, &QNetworkReply::downloadProgress, job,
+                    [owner = owner_, id](qint64 received, qint64 total) {
+                        QMetaObject::invokeMethod(
+                            owner,
+                            [owner, id, received, total] { owner->report(id, received, total); },
+                            Qt::QueuedConnection);
+                    });
+        connect(job->reply, &QNetworkReply::finished, job, [this, job] {
+            const bool stored = job->complete() && job->store();
+            finish(job, stored);
+        });
+    }
+
+    void abortAll() {
+        for (const auto& [id, job] : jobs_)
+            delete job;
+        jobs_.clear();
+    }
+
+private:
+    void finish(Job* job, bool stored) {
+        const quint64 id = job->id;
+        jobs_.erase(id);
+        delete job;
+        QMetaObject::invokeMethod(
+            owner_, [owner = owner_, id, stored] { owner->settle(id, stored); },
+            Qt::QueuedConnection);
+    }
+
+    QtTransfers* owner_;
+    QNetworkAccessManager* manager_ = nullptr;
+    std::map<quint64, Job*> jobs_;
+};
+
+QtTransfers::QtTransfers(const Files& files) : files_(files), engine_(new Engine(this)) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+    worker_.setObjectName(QStringLiteral("transfers"));
+    engine_->moveToThread(&worker_);
+    connect(&worker_, &QThread::finished, engine_, &QObject::deleteLater);
+    worker_.start();
 }
 
 QtTransfers::~QtTransfers() {
     abortAll();
+    worker_.quit();
+    worker_.wait();
 }
 
 void QtTransfers::fetch(const QString& address, const QString& file, const QByteArray& userAgent,
                         const Progress& progress, const Done& done) {
+    const quint64 id = ++nextId_;
+    waiting_[id] = {progress, done};
     const QUrl url(address);
     const QString target = files_.hostPath(file);
-    auto* job = new Job(this, target, done);
     const bool web =
         url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https");
-    if (!web || target.isEmpty() || QFileInfo::exists(target) || !job->part.open()) {
+    if (!web || target.isEmpty()) {
         // Still an outcome from the event loop, as for every other fetch.
         QMetaObject::invokeMethod(
-            job, [this, job] { finish(job); }, Qt::QueuedConnection);
+            this, [this, id] { settle(id, false); }, Qt::QueuedConnection);
         return;
     }
-
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
-    // Asked for plainly, the body's length is the length the server announces.
-    request.setRawHeader("Accept-Encoding", "identity");
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(stallTimeoutMs_);
-    job->reply = manager_->get(request);
-    connect(job->reply, &QNetworkReply::readyRead, job, [job] { job->take(); });
-    if (progress) connect(job->reply, &QNetworkReply::downloadProgress, job, progress);
-    connect(job->reply, &QNetworkReply::finished, job, [this, job] { finish(job); });
+    QMetaObject::invokeMethod(
+        engine_,
+        [engine = engine_, id, url, target, userAgent, timeout = stallTimeoutMs_,
+         withProgress = bool(progress)] {
+            engine->start(id, url, target, userAgent, timeout, withProgress);
+        },
+        Qt::QueuedConnection);
 }
 
-void QtTransfers::finish(Job* job) {
-    bool stored = false;
-    if (job->reply) {
-        job->take();
-        QNetworkReply* reply = job->reply;
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
-        const bool whole = !announced.isValid() || announced.toLongLong() == job->received;
-        const bool answered = reply->error() == QNetworkReply::NoError && !job->writeFailed &&
-                              reply->isFinished() && status >= 200 && status < 300 && whole;
-        reply->disconnect(job);
-        reply->deleteLater();
-        job->reply = nullptr;
-        if (answered && job->part.flush()) {
-            job->part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                                     QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
-            // A file that appeared meanwhile stays as it is and counts as in place.
-            stored = QFileInfo::exists(job->target) || job->part.rename(job->target);
-            if (stored) job->part.setAutoRemove(false);
-        }
-    }
-    const Done done = job->done;
-    delete job;
+void QtTransfers::settle(quint64 id, bool stored) {
+    const auto found = waiting_.find(id);
+    if (found == waiting_.end()) return; // aborted
+    const Done done = found->second.done;
+    waiting_.erase(found);
     if (done) done(stored);
 }
 
+void QtTransfers::report(quint64 id, qint64 received, qint64 total) {
+    const auto found = waiting_.find(id);
+    if (found != waiting_.end() && found->second.progress) found->second.progress(received, total);
+}
+
 void QtTransfers::abortAll() {
-    const QList<Job*> jobs = findChildren<Job*>(Qt::FindDirectChildrenOnly);
-    for (Job* job : jobs) {
-        job->done = nullptr;
-        delete job;
-    }
+    waiting_.clear();
+    // Waits until every temporary file is gone.
+    QMetaObject::invokeMethod(
+        engine_, [engine = engine_] { engine->abortAll(); }, Qt::BlockingQueuedConnection);
 }
 
 } // namespace zepa

@@ -4,12 +4,14 @@
 #include "platform/Transfers.h"
 
 #include <QObject>
-#include <memory>
-
-class QNetworkAccessManager;
+#include <QThread>
+#include <map>
 
 namespace zepa {
 
+// Fetches run on a thread of their own, network and disk alike, so that neither a slow disk
+// nor a fast server holds up the window; only their outcomes come back to the caller's
+// event loop.
 class QtTransfers : public QObject, public Transfers {
     Q_OBJECT
 public:
@@ -26,11 +28,19 @@ public:
     void setStallTimeout(int milliseconds) { stallTimeoutMs_ = milliseconds; }
 
 private:
-    class Job;
-    void finish(Job* job);
+    class Engine;
+    struct Waiting {
+        Progress progress;
+        Done done;
+    };
+    void settle(quint64 id, bool stored);
+    void report(quint64 id, qint64 received, qint64 total);
 
     const Files& files_;
-    std::unique_ptr<QNetworkAccessManager> manager_;
+    QThread worker_;
+    Engine* engine_;
+    std::map<quint64, Waiting> waiting_;
+    quint64 nextId_ = 0;
     int stallTimeoutMs_ = 30000;
 };
 
