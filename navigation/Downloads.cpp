@@ -77,18 +77,19 @@ bool Downloads::FFCOPY(const QString& FromF, const QString& ToF) {
 }
 
 void Downloads::VUNODL(const QString& S1, const QString& S2, const std::function<void()>& done) {
-    fetchEntries(S1, manifestEntries(S2), 0, done);
+    fetchEntries(S1, std::make_shared<const std::vector<ManifestEntry>>(manifestEntries(S2)), 0,
+                 done);
 }
 
-void Downloads::fetchEntries(const QString& S1, std::vector<ManifestEntry> entries, size_t next,
+void Downloads::fetchEntries(const QString& S1, const Entries& entries, size_t next,
                              const std::function<void()>& done) {
-    while (next < entries.size() && !isInstallable(entries[next]))
+    while (next < entries->size() && !isInstallable((*entries)[next]))
         ++next;
-    if (next == entries.size()) {
+    if (next == entries->size()) {
         if (done) later(done);
         return;
     }
-    const ManifestEntry& entry = entries[next];
+    const ManifestEntry& entry = (*entries)[next];
     const QString source = URLF(S1, entry.name);
     const QString dest =
         state_.VUNOEDIR + QLatin1Char('\\') + entry.folder + QLatin1Char('\\') + entry.name;

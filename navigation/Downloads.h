@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 
 namespace zepa {
 
@@ -48,7 +49,8 @@ public:
 private:
     // Runs `work` from the event loop unless the close comes first.
     void later(std::function<void()> work);
-    void fetchEntries(const QString& S1, std::vector<ManifestEntry> entries, size_t next,
+    using Entries = std::shared_ptr<const std::vector<ManifestEntry>>;
+    void fetchEntries(const QString& S1, const Entries& entries, size_t next,
                       const std::function<void()>& done);
     QString freshManifestName() const;
 
