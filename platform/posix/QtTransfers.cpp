@@ -106,6 +106,10 @@ public:
                     });
         connect(job->reply, &QNetworkReply::finished, job, [this, job] {
             const bool stored = job->complete() && job->store();
+            // The reply is still emitting: it may only go once control is back in the loop.
+            job->reply->disconnect(job);
+            job->reply->deleteLater();
+            job->reply = nullptr;
             finish(job, stored);
         });
     }
