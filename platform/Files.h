@@ -3,9 +3,22 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace zepa {
+
+// What a folder-tree copy did.
+struct TreeCopyResult {
+    bool refused = false; ///< the target lies inside the source: nothing was copied
+    bool cancelled = false;
+    int copied = 0;     ///< files written
+    QStringList failed; ///< Windows paths of the source files (or folders) that could not be copied
+};
+
+// Told before each file of a tree copy: files done so far, all files, the file's Windows
+// path. Answers false to stop the copy.
+using TreeCopyProgress = std::function<bool(int done, int total, const QString& file)>;
 
 // Every path here is a Windows path ("Z:\home\pupil\works\1.vnx"); the implementation
 // maps it onto the host. A path that maps to nothing (an unmapped drive, a network
@@ -46,6 +59,15 @@ public:
     // Plain, visible files of a folder whose names match one of the masks ("*.jpg"),
     // without regard to case, sorted by name ignoring case. Empty when the folder is missing.
     virtual QStringList listFiles(const QString& folder, const QStringList& masks) const = 0;
+    // True when both paths name one existing file (also through links).
+    virtual bool sameFile(const QString& a, const QString& b) const = 0;
+    // Copies the folder `from` with all it holds into the folder `into` (created when
+    // missing), where it arrives under its own name. Existing files are replaced without a
+    // question, except read-only ones; files only in the target stay; a file that is its own
+    // target is left alone; folder links are not followed. A failing file is recorded and
+    // the copy goes on. A target inside the source is refused.
+    virtual TreeCopyResult copyTree(const QString& from, const QString& into,
+                                    const TreeCopyProgress& progress) = 0;
     // The process's current folder, as a Windows path without a trailing backslash.
     virtual QString currentFolder() const = 0;
     // The host path behind a Windows path, for code that must hand a path to a library

@@ -12,7 +12,7 @@ packages=(
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev
     libgtest-dev libgmock-dev
     libjpeg-dev
-    xvfb xauth xdotool x11-utils
+    xvfb xauth xdotool x11-utils curl
     openbox wine wine64 gcc-mingw-w64-x86-64
     fonts-noto-cjk
 )

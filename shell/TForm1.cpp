@@ -1,6 +1,7 @@
 #include "shell/TForm1.h"
 
 #include "kernel/Errors.h"
+#include "navigation/LinkForms.h"
 #include "platform/BrowserAddress.h"
 #include "shell/BoardOpening.h"
 #include "shell/StartupSequence.h"
@@ -20,7 +21,7 @@ namespace zepa {
 TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     : Panel1(this), Panel2(this), Panel3(this), Panel4(&Panel3), Edit2(&Panel4),
       WebBrowser1(new WebBrowser(&Panel1)), state_(state), platform_(platform), text_(text),
-      openers_(state, platform, *this) {
+      openers_(state, platform, *this), downloads_(state, platform, *this, text_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZEPA"));
     resize(714, 644);
@@ -189,6 +190,9 @@ void TForm1::FormShow() {
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!closing_) {
         closing_ = true;
+        // Before the goodbye notice serves events: an unfinished transfer must not end as
+        // a success, nor start what its caller queued after it.
+        downloads_.shutDown();
         guarded([this] { FormClose(state_, text_, platform_, *this); });
     }
     event->accept();
@@ -317,10 +321,24 @@ void TForm1::SpeedButton11Click() {
     navigate(Edit2.text());
 }
 
+void TForm1::DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN) {
+    zepa::DTPCOPY(F1, FF, F2, VN, state_, platform_, copyProgress_);
+}
+
 bool TForm1::WebBrowser1BeforeNavigate2(const QString& URL) {
-    // Every address passes for now; the navigation filter decides here once it exists.
-    Q_UNUSED(URL);
-    return true;
+    // Until the navigation filter decides here, only the desktop copy and export links act;
+    // every other address passes.
+    const bool local = URL.contains(QLatin1Char('\\')) || URL.contains(QStringLiteral("file://"));
+    const QString path = CutNN(URL);
+    if (!local || !(path.endsWith(QLatin1Char('!')) || path.endsWith(QLatin1Char('$'))))
+        return true;
+    const ExportArguments link = exportArguments(path.chopped(1));
+    const QString VN = path.endsWith(QLatin1Char('$')) ? state_.VUNOEDIR : QString();
+    // Never a dialog inside the browser's request: the work runs once it has returned.
+    QTimer::singleShot(0, this, [this, link, VN] {
+        if (!closing_) guarded([&] { DTPCOPY(link.F1, link.FF, link.F2, VN); });
+    });
+    return false;
 }
 
 } // namespace zepa

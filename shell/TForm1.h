@@ -4,7 +4,9 @@
 #include "kernel/MainWindowPort.h"
 #include "kernel/TextFiles.h"
 #include "launcher/WorkOpeners.h"
+#include "navigation/Downloads.h"
 #include "platform/Platform.h"
+#include "shell/CopyProgressWindow.h"
 #include "shell/WebBrowser.h"
 
 #include <QFrame>
@@ -43,6 +45,8 @@ public:
     // Where the open-works dialog started last (empty until it was shown), for the region
     // capture's save dialog.
     const QString& openDialogFolder() const { return openers_.openDialogFolder(); }
+    // CopyURL, FFCOPY, VUNODL, VUNOCOPY and the manifests.
+    Downloads& downloads() { return downloads_; }
     QToolButton& button(Button which) { return *buttons_.at(which); }
 
     // MainWindowPort
@@ -62,6 +66,9 @@ public:
     void navigate(const QString& address) override;
     QString addressText() const override;
     bool closing() const override { return closing_; }
+
+    // The desktop copy (VN empty) or export of a material folder.
+    void DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN);
 
     QFrame Panel1;
     QFrame Panel2;
@@ -100,6 +107,8 @@ private:
     Platform& platform_;
     TextFiles& text_;
     WorkOpeners openers_;
+    Downloads downloads_;
+    CopyProgressWindow copyProgress_{this};
     TForm2* Form2 = nullptr;
     TForm5* Form5 = nullptr;
     std::map<Button, QToolButton*> buttons_;

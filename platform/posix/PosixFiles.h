@@ -21,6 +21,9 @@ public:
     std::optional<QByteArray> readAll(const QString& path) const override;
     bool writeAll(const QString& path, const QByteArray& bytes) override;
     QStringList listFiles(const QString& folder, const QStringList& masks) const override;
+    bool sameFile(const QString& a, const QString& b) const override;
+    TreeCopyResult copyTree(const QString& from, const QString& into,
+                            const TreeCopyProgress& progress) override;
     QString currentFolder() const override;
     QString hostPath(const QString& path) const override;
     QString windowsPath(const QString& hostPath) const override;

@@ -20,15 +20,24 @@ QString dialogFilter(const QString& filter) {
     return entries.join(QStringLiteral(";;"));
 }
 
+// The system's texts break their lines with a lone CR, which a Qt label would not show.
+QString withLineBreaks(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
 } // namespace
 
 bool QtDialogs::askYesNo(const QString& text) {
     return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(),
-                                 text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+                                 withLineBreaks(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtDialogs::message(const QString& text) {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(), text);
+    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(),
+                             withLineBreaks(text));
 }
 
 void QtDialogs::error(const QString& text) {

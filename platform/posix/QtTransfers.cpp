@@ -1,60 +1,195 @@
 #include "platform/posix/QtTransfers.h"
 
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTemporaryFile>
 #include <QUrl>
 
 namespace zepa {
 
-QtTransfers::QtTransfers(const Files& files) : files_(files), manager_(new QNetworkAccessManager) {
+namespace {
+
+// Bounds what waits between the socket and the disk; a full buffer pauses the socket.
+const qint64 kReadBufferBytes = 1 << 20;
+
+// One running fetch: its reply and the temporary file that only it writes. Unnamed where the
+// file system allows it, so not even a crash leaves it behind.
+class Job : public QObject {
+public:
+    Job(QObject* parent, quint64 id, QString target)
+        : QObject(parent), id(id), target(std::move(target)),
+          part(this->target + QStringLiteral(".XXXXXX.part")) {}
+    ~Job() override {
+        if (reply) {
+            reply->disconnect(this);
+            reply->abort();
+            delete reply;
+        }
+        // QTemporaryFile removes its file unless it was renamed into place.
+    }
+    void take() {
+        if (!reply->isOpen()) return;
+        const QByteArray chunk = reply->readAll();
+        received += chunk.size();
+        if (!writeFailed && part.write(chunk) != chunk.size()) {
+            writeFailed = true;
+            reply->abort();
+        }
+    }
+    // Only a finished answer without error, with a 2xx status and the whole body counts.
+    bool complete() {
+        take();
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool whole = !announced.isValid() || announced.toLongLong() == received;
+        return reply->isFinished() && reply->error() == QNetworkReply::NoError && !writeFailed &&
+               status >= 200 && status < 300 && whole;
+    }
+    // A file that appeared meanwhile stays as it is and counts as in place.
+    bool store() {
+        if (!part.flush()) return false;
+        part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
+                            QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
+        const bool renamed = !QFileInfo::exists(target) && part.rename(target);
+        if (renamed) part.setAutoRemove(false);
+        return renamed || QFileInfo::exists(target);
+    }
+
+    quint64 id;
+    QString target;
+    QTemporaryFile part;
+    QNetworkReply* reply = nullptr;
+    qint64 received = 0;
+    bool writeFailed = false;
+};
+
+} // namespace
+
+// Lives on the transfer thread; owns the network manager and the jobs there.
+class QtTransfers::Engine : public QObject {
+public:
+    explicit Engine(QtTransfers* owner) : owner_(owner) {}
+
+    void start(quint64 id, const QUrl& url, const QString& target, const QByteArray& userAgent,
+               int stallTimeoutMs, bool withProgress) {
+        if (!manager_) manager_ = new QNetworkAccessManager(this);
+        auto* job = new Job(this, id, target);
+        jobs_[id] = job;
+        if (QFileInfo::exists(target) || !job->part.open()) {
+            finish(job, false);
+            return;
+        }
+        QNetworkRequest request(url);
+        request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
+        // Asked for plainly, the body's length is the length the server announces.
+        request.setRawHeader("Accept-Encoding", "identity");
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
+                             QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setTransferTimeout(stallTimeoutMs);
+        job->reply = manager_->get(request);
+        job->reply->setReadBufferSize(kReadBufferBytes);
+        connect(job->reply, &QNetworkReply::readyRead, job, [job] { job->take(); });
+        if (withProgress)
+            connect(job->reply, &QNetworkReply::downloadProgress, job,
+                    [owner = owner_, id](qint64 received, qint64 total) {
+                        QMetaObject::invokeMethod(
+                            owner,
+                            [owner, id, received, total] { owner->report(id, received, total); },
+                            Qt::QueuedConnection);
+                    });
+        connect(job->reply, &QNetworkReply::finished, job, [this, job] {
+            const bool stored = job->complete() && job->store();
+            // The reply is still emitting: it may only go once control is back in the loop.
+            job->reply->disconnect(job);
+            job->reply->deleteLater();
+            job->reply = nullptr;
+            finish(job, stored);
+        });
+    }
+
+    void abortAll() {
+        for (const auto& [id, job] : jobs_)
+            delete job;
+        jobs_.clear();
+    }
+
+private:
+    void finish(Job* job, bool stored) {
+        const quint64 id = job->id;
+        jobs_.erase(id);
+        delete job;
+        QMetaObject::invokeMethod(
+            owner_, [owner = owner_, id, stored] { owner->settle(id, stored); },
+            Qt::QueuedConnection);
+    }
+
+    QtTransfers* owner_;
+    QNetworkAccessManager* manager_ = nullptr;
+    std::map<quint64, Job*> jobs_;
+};
+
+QtTransfers::QtTransfers(const Files& files) : files_(files), engine_(new Engine(this)) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
+    worker_.setObjectName(QStringLiteral("transfers"));
+    engine_->moveToThread(&worker_);
+    connect(&worker_, &QThread::finished, engine_, &QObject::deleteLater);
+    worker_.start();
 }
 
 QtTransfers::~QtTransfers() {
-    delete manager_;
+    abortAll();
+    worker_.quit();
+    worker_.wait();
 }
 
-bool QtTransfers::fetch(const QString& address, const QString& file, const Progress& progress) {
+void QtTransfers::fetch(const QString& address, const QString& file, const QByteArray& userAgent,
+                        const Progress& progress, const Done& done) {
+    const quint64 id = ++nextId_;
+    waiting_[id] = {progress, done};
+    const QUrl url(address);
     const QString target = files_.hostPath(file);
-    if (target.isEmpty() || QFileInfo::exists(target)) return false;
-    const QString partial = target + QStringLiteral(".part");
-    QFile out(partial);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-
-    QNetworkRequest request{QUrl(address)};
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
-                         QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = manager_->get(request);
-    bool writeFailed = false;
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-        const QByteArray chunk = reply->readAll();
-        if (out.write(chunk) != chunk.size()) writeFailed = true;
-    });
-    if (progress) QObject::connect(reply, &QNetworkReply::downloadProgress, reply, progress);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-
-    const QByteArray rest = reply->readAll();
-    writeFailed = writeFailed || out.write(rest) != rest.size();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const bool ok = reply->error() == QNetworkReply::NoError && !writeFailed &&
-                    (status == 0 || (status >= 200 && status < 300));
-    reply->deleteLater();
-    out.close();
-    if (!ok || QFileInfo::exists(target) || !QFile::rename(partial, target)) {
-        QFile::remove(partial);
-        return false;
+    const bool web =
+        url.scheme() == QStringLiteral("http") || url.scheme() == QStringLiteral("https");
+    if (!web || target.isEmpty()) {
+        // Still an outcome from the event loop, as for every other fetch.
+        QMetaObject::invokeMethod(
+            this, [this, id] { settle(id, false); }, Qt::QueuedConnection);
+        return;
     }
-    return true;
+    QMetaObject::invokeMethod(
+        engine_,
+        [engine = engine_, id, url, target, userAgent, timeout = stallTimeoutMs_,
+         withProgress = bool(progress)] {
+            engine->start(id, url, target, userAgent, timeout, withProgress);
+        },
+        Qt::QueuedConnection);
+}
+
+void QtTransfers::settle(quint64 id, bool stored) {
+    const auto found = waiting_.find(id);
+    if (found == waiting_.end()) return; // aborted
+    const Done done = found->second.done;
+    waiting_.erase(found);
+    if (done) done(stored);
+}
+
+void QtTransfers::report(quint64 id, qint64 received, qint64 total) {
+    const auto found = waiting_.find(id);
+    if (found != waiting_.end() && found->second.progress) found->second.progress(received, total);
+}
+
+void QtTransfers::abortAll() {
+    waiting_.clear();
+    // Waits until every temporary file is gone.
+    QMetaObject::invokeMethod(
+        engine_, [engine = engine_] { engine->abortAll(); }, Qt::BlockingQueuedConnection);
 }
 
 } // namespace zepa

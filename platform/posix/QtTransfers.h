@@ -3,19 +3,45 @@
 #include "platform/Files.h"
 #include "platform/Transfers.h"
 
-class QNetworkAccessManager;
+#include <QObject>
+#include <QThread>
+#include <map>
 
 namespace zepa {
 
-class QtTransfers : public Transfers {
+// Fetches run on a thread of their own, network and disk alike, so that neither a slow disk
+// nor a fast server holds up the window; only their outcomes come back to the caller's
+// event loop.
+class QtTransfers : public QObject, public Transfers {
+    Q_OBJECT
 public:
     explicit QtTransfers(const Files& files);
     ~QtTransfers() override;
-    bool fetch(const QString& address, const QString& file, const Progress& progress) override;
+    QtTransfers(const QtTransfers&) = delete;
+    QtTransfers& operator=(const QtTransfers&) = delete;
+
+    void fetch(const QString& address, const QString& file, const QByteArray& userAgent,
+               const Progress& progress, const Done& done) override;
+    void abortAll() override;
+
+    // A fetch that receives nothing for this long fails.
+    void setStallTimeout(int milliseconds) { stallTimeoutMs_ = milliseconds; }
 
 private:
+    class Engine;
+    struct Waiting {
+        Progress progress;
+        Done done;
+    };
+    void settle(quint64 id, bool stored);
+    void report(quint64 id, qint64 received, qint64 total);
+
     const Files& files_;
-    QNetworkAccessManager* manager_;
+    QThread worker_;
+    Engine* engine_;
+    std::map<quint64, Waiting> waiting_;
+    quint64 nextId_ = 0;
+    int stallTimeoutMs_ = 30000;
 };
 
 } // namespace zepa

@@ -49,9 +49,24 @@ public:
     QStringList started;
 };
 
+// Records each fetch; a test settles it through its `done`.
 class FakeTransfers : public Transfers {
 public:
-    bool fetch(const QString&, const QString&, const Progress&) override { return false; }
+    void fetch(const QString& address, const QString& file, const QByteArray& userAgent,
+               const Progress&, const Done& done) override {
+        fetches.push_back({address, file, userAgent, done});
+    }
+    void abortAll() override {
+        ++aborts;
+        fetches.clear();
+    }
+    struct Fetch {
+        QString address, file;
+        QByteArray userAgent;
+        Done done;
+    };
+    std::vector<Fetch> fetches;
+    int aborts = 0;
 };
 
 class FakeScreen : public Screen {

@@ -2,12 +2,24 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
 namespace zepa::testing {
+
+// Everything below `root` that `filters` admits, relative to it with "/", sorted.
+inline QStringList listTree(const QString& root,
+                            QDir::Filters filters = QDir::Files | QDir::Hidden) {
+    QStringList entries;
+    QDirIterator it(root, filters | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next().mid(root.size() + 1);
+    entries.sort();
+    return entries;
+}
 
 // A fresh folder per test, with helpers that speak both host and Windows paths.
 class TempDir {

@@ -364,6 +364,11 @@ void Screen::click(int x, int y) const {
              QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
 }
 
+void Screen::pressKey(quint32 window, const QString& key) const {
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
+}
+
 bool Screen::screenshot(const QString& path) const {
     return QProcess::execute(QStringLiteral("import"),
                              {QStringLiteral("-display"), display_, QStringLiteral("-window"),

@@ -131,6 +131,8 @@ public:
     // until the window is gone or `timeoutMs` passes.
     bool closeWindow(quint32 window, int timeoutMs = 20000) const;
     void click(int x, int y) const;
+    // Gives `window` the keyboard and presses `key` ("Return") there.
+    void pressKey(quint32 window, const QString& key) const;
     bool screenshot(const QString& path) const;
 
 private:

@@ -1,0 +1,155 @@
+#include "navigation/Downloads.h"
+
+#include "navigation/LinkForms.h"
+#include "navigation/Manifest.h"
+#include "kernel/Errors.h"
+
+#include <QRandomGenerator>
+
+namespace zepa {
+
+namespace {
+
+const QByteArray kAgent = QByteArrayLiteral("MyApp");
+
+QString fileNamePart(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+QString folderOf(const QString& path) {
+    return path.left(path.lastIndexOf(QLatin1Char('\\')));
+}
+
+bool isLocalSource(const QString& source) {
+    return source.contains(QLatin1Char('\\')) || source.contains(QStringLiteral("file://"));
+}
+
+} // namespace
+
+Downloads::Downloads(MainState& state, Platform& platform, MainWindowPort& window, TextFiles& text)
+    : state_(state), platform_(platform), window_(window), text_(text) {}
+
+void Downloads::later(std::function<void()> work) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, work = std::move(work)] {
+            if (!closing_) work();
+        },
+        Qt::QueuedConnection);
+}
+
+void Downloads::shutDown() {
+    closing_ = true;
+    platform_.transfers.abortAll();
+}
+
+void Downloads::CopyURL(const QString& SourceFile, const QString& DestFile, const Done& done) {
+    if (closing_) return;
+    const QString dest = SourceFile.contains(QLatin1Char('\\')) ? DestFile : CutNN2(DestFile);
+    const auto settle = [this, done](bool stored) {
+        state_.DLFLG = stored ? 1 : 0;
+        if (done && !closing_) done(stored);
+    };
+    if (platform_.files.fileExists(dest)) {
+        later([settle] { settle(true); });
+        return;
+    }
+    window_.MATE(state_.HOZON + QStringLiteral("にダウンロードします。"), QString());
+    const QString folder = folderOf(dest);
+    if (!folder.isEmpty() && !platform_.files.folderExists(folder)) {
+        platform_.files.createFolder(folder, true);
+        window_.processEvents();
+    }
+    if (closing_) return;
+    if (isLocalSource(SourceFile)) {
+        const bool stored = FFCOPY(CutNN(SourceFile), dest);
+        later([settle, stored] { settle(stored); });
+        return;
+    }
+    platform_.transfers.fetch(SourceFile, dest, kAgent, {}, settle);
+}
+
+bool Downloads::FFCOPY(const QString& FromF, const QString& ToF) {
+    if (platform_.files.fileExists(ToF)) return true;
+    if (!platform_.files.copyFile(FromF, ToF, false)) return false;
+    if (platform_.files.isReadOnly(ToF)) platform_.files.clearReadOnly(ToF);
+    return true;
+}
+
+void Downloads::VUNODL(const QString& S1, const QString& S2, const std::function<void()>& done) {
+    fetchEntries(S1, std::make_shared<const std::vector<ManifestEntry>>(manifestEntries(S2)), 0,
+                 done);
+}
+
+void Downloads::fetchEntries(const QString& S1, const Entries& entries, size_t next,
+                             const std::function<void()>& done) {
+    while (next < entries->size() && !isInstallable((*entries)[next]))
+        ++next;
+    if (next == entries->size()) {
+        if (done) later(done);
+        return;
+    }
+    const ManifestEntry& entry = (*entries)[next];
+    const QString source = URLF(S1, entry.name);
+    const QString dest =
+        state_.VUNOEDIR + QLatin1Char('\\') + entry.folder + QLatin1Char('\\') + entry.name;
+    CopyURL(source, dest,
+            [this, S1, entries, next, done](bool) { fetchEntries(S1, entries, next + 1, done); });
+}
+
+void Downloads::VUNOCOPY(const QString& S1, const QString& S2) {
+    for (const ManifestEntry& entry : manifestEntries(S2)) {
+        if (!isInstallable(entry)) continue;
+        platform_.files.copyFile(FILF(S1, entry.name),
+                                 state_.VUNOEDIR + QLatin1Char('\\') + entry.folder +
+                                     QLatin1Char('\\') + entry.name,
+                                 true);
+    }
+}
+
+bool Downloads::installLocalManifest(const QString& path) {
+    // In classroom mode the manifest goes into VUNO's folder too; its files are still the
+    // ones beside the original, which is also the one read.
+    if (state_.DL)
+        platform_.files.copyFile(path, state_.VUNOEDIR + QLatin1Char('\\') + fileNamePart(path),
+                                 true);
+    const QString text = text_.BLOAD(path);
+    if (!looksLikeManifest(text)) return false;
+    VUNOCOPY(path, text);
+    return true;
+}
+
+QString Downloads::freshManifestName() const {
+    QString name;
+    do {
+        name = state_.VUNOEDIR +
+               QStringLiteral("\\~manifest-%1.tmp")
+                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    } while (platform_.files.anyExists(name));
+    return name;
+}
+
+void Downloads::installWebManifest(const QString& address, const Done& done) {
+    if (closing_) return;
+    const QString temporary = freshManifestName();
+    CopyURL(address, temporary, [this, address, temporary, done](bool stored) {
+        QString text;
+        if (stored) {
+            try {
+                text = text_.BLOAD(temporary);
+            } catch (const FileError&) {
+                // An unreadable manifest is no manifest; the filter goes on with its rows.
+            }
+            platform_.files.deleteFile(temporary);
+        }
+        if (!looksLikeManifest(text)) {
+            if (done) done(false);
+            return;
+        }
+        VUNODL(address, text, [done] {
+            if (done) done(true);
+        });
+    });
+}
+
+} // namespace zepa

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "navigation/Manifest.h"
+#include "platform/Platform.h"
+#include "kernel/MainState.h"
+#include "kernel/MainWindowPort.h"
+#include "kernel/TextFiles.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace zepa {
+
+// The main window's transfers into the pupil's save folder and VUNO's folder. Nothing here
+// waits: an operation returns at once and hands its outcome to the continuation its caller
+// gave, from the event loop the caller is already in. DLFLG is written as well, before the
+// continuation runs. Once the main window starts closing, nothing starts and no
+// continuation runs.
+class Downloads : public QObject {
+public:
+    using Done = std::function<void(bool stored)>;
+
+    Downloads(MainState& state, Platform& platform, MainWindowPort& window, TextFiles& text);
+
+    // Fetches a web address, or copies a local file ("\" or a file address), to DestFile.
+    // An existing destination counts as in place at once.
+    void CopyURL(const QString& SourceFile, const QString& DestFile, const Done& done);
+    // Copies a local file unless the target exists; true when the target exists afterwards.
+    bool FFCOPY(const QString& FromF, const QString& ToF);
+    // Installs what a web manifest lists into VUNO's folder, one file after the other,
+    // keeping files that are there already. `done` runs after the last.
+    void VUNODL(const QString& S1, const QString& S2, const std::function<void()>& done);
+    // Installs what a local manifest lists, replacing existing files; creates no folders.
+    void VUNOCOPY(const QString& S1, const QString& S2);
+
+    // A local manifest link (its converted path). In classroom mode the manifest is first
+    // copied into VUNO's folder. True when the text was a manifest and was installed. Throws
+    // FileError when the manifest cannot be read.
+    bool installLocalManifest(const QString& path);
+    // A web manifest: fetched into a fresh temporary file in VUNO's folder, read and removed;
+    // `done` says whether it was a manifest (and its files were then fetched).
+    void installWebManifest(const QString& address, const Done& done);
+
+    // The main window has started closing: every running transfer ends without a trace.
+    void shutDown();
+    bool closing() const { return closing_; }
+
+private:
+    // Runs `work` from the event loop unless the close comes first.
+    void later(std::function<void()> work);
+    using Entries = std::shared_ptr<const std::vector<ManifestEntry>>;
+    void fetchEntries(const QString& S1, const Entries& entries, size_t next,
+                      const std::function<void()>& done);
+    QString freshManifestName() const;
+
+    MainState& state_;
+    Platform& platform_;
+    MainWindowPort& window_;
+    TextFiles& text_;
+    bool closing_ = false;
+};
+
+} // namespace zepa

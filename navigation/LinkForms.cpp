@@ -1,0 +1,66 @@
+#include "navigation/LinkForms.h"
+
+#include <QRegularExpression>
+
+namespace zepa {
+
+namespace {
+
+const QString kFileTripleSlash = QStringLiteral("file:///");
+const QString kFileDoubleSlash = QStringLiteral("file://");
+
+QString afterFirst(const QString& text, const QString& marker) {
+    return text.mid(text.indexOf(marker) + marker.size());
+}
+
+QString folderPart(const QString& path, QChar separator) {
+    return path.left(path.lastIndexOf(separator) + 1);
+}
+
+} // namespace
+
+QString CutNN2(const QString& S) {
+    QString text = S;
+    text.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    text.replace(QStringLiteral("%20"), QStringLiteral(" "));
+    text.replace(QStringLiteral("%22"), QStringLiteral("\""));
+    return text;
+}
+
+QString CutNN(const QString& S) {
+    QString text = S;
+    if (text.contains(kFileTripleSlash)) text = CutNN2(afterFirst(text, kFileTripleSlash));
+    if (text.contains(kFileDoubleSlash)) text = CutNN2(afterFirst(text, kFileDoubleSlash));
+    return text;
+}
+
+QString URLF(const QString& S1, const QString& S2) {
+    return folderPart(S1, QLatin1Char('/')) + S2;
+}
+
+QString FILF(const QString& S1, const QString& S2) {
+    return folderPart(S1, QLatin1Char('\\')) + S2;
+}
+
+NameRefusal refuseName(const QString& name) {
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return NameRefusal::Control;
+    if (name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')))
+        return NameRefusal::Rooted;
+    if (name.contains(QLatin1Char(':'))) return NameRefusal::Drive;
+    static const QRegularExpression separators(QStringLiteral("[\\\\/]"));
+    const QStringList components = name.split(separators);
+    bool anyName = false;
+    for (const QString& component : components) {
+        // Windows drops trailing dots and blanks, so ".. " and "..." climb like "..".
+        QString trimmed = component;
+        while (trimmed.endsWith(QLatin1Char('.')) || trimmed.endsWith(QLatin1Char(' ')))
+            trimmed.chop(1);
+        if (!component.isEmpty() && trimmed.isEmpty() && component.startsWith(QStringLiteral("..")))
+            return NameRefusal::ParentStep;
+        if (!trimmed.isEmpty()) anyName = true;
+    }
+    return anyName ? NameRefusal::None : NameRefusal::Empty;
+}
+
+} // namespace zepa

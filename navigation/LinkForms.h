@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+namespace zepa {
+
+// The text forms in which the browser reports links, and the neighbours of a file. All four
+// are pure: they touch no file.
+
+// The local path behind a file address ("file:///C:/a%20b/c.vnx" -> "C:\a b\c.vnx"); text
+// without "file://" comes back unchanged.
+QString CutNN(const QString& S);
+// "/" -> "\", "%20" -> " ", "%22" -> "\"", in that order; no other escape is decoded.
+QString CutNN2(const QString& S);
+// The web address's folder part (through its last "/") followed by S2.
+QString URLF(const QString& S1, const QString& S2);
+// The local path's folder part (through its last "\") followed by S2.
+QString FILF(const QString& S1, const QString& S2);
+
+// Why a name taken from a link or a manifest may not be used below a folder; None when it
+// may. Both "\" and "/" separate components.
+enum class NameRefusal {
+    None,
+    Empty,      ///< nothing, or only separators
+    Rooted,     ///< begins with "\" or "/" (also every UNC form)
+    Drive,      ///< holds ":" (a drive, a stream or an address)
+    ParentStep, ///< a ".." component
+    Control,    ///< a character below U+0020 or U+007F
+};
+NameRefusal refuseName(const QString& name);
+inline bool isSafeName(const QString& name) {
+    return refuseName(name) == NameRefusal::None;
+}
+
+} // namespace zepa

@@ -1,0 +1,203 @@
+// The folder-tree copy of PosixFiles, in POSIX calls: it runs over thousands of small files,
+// where a library call per step would cost more than the copy itself.
+
+#include "platform/posix/PosixFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zepa {
+
+namespace {
+
+struct Entry {
+    QByteArray relative; // below the source folder, "/"-separated, local 8-bit
+    bool folder;
+};
+
+// Everything below `root`, folders before what they hold. Folder links are left out;
+// what is neither a folder nor a plain file (after following a file link) too.
+void walk(const QByteArray& root, const QByteArray& relative, std::vector<Entry>& entries) {
+    const QByteArray path = relative.isEmpty() ? root : root + '/' + relative;
+    DIR* dir = opendir(path.constData());
+    if (!dir) return;
+    std::vector<Entry> here;
+    while (const dirent* d = readdir(dir)) {
+        const QByteArray name(d->d_name);
+        if (name == "." || name == "..") continue;
+        const QByteArray child = relative.isEmpty() ? name : relative + '/' + name;
+        struct stat info {};
+        if (d->d_type == DT_DIR) {
+            here.push_back({child, true});
+        } else if (d->d_type == DT_REG) {
+            here.push_back({child, false});
+        } else if (fstatat(dirfd(dir), d->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
+            if (S_ISDIR(info.st_mode))
+                here.push_back({child, true});
+            else if (S_ISREG(info.st_mode))
+                here.push_back({child, false});
+            else if (S_ISLNK(info.st_mode) && fstatat(dirfd(dir), d->d_name, &info, 0) == 0 &&
+                     S_ISREG(info.st_mode))
+                here.push_back({child, false});
+        }
+    }
+    closedir(dir);
+    for (const Entry& entry : here) {
+        entries.push_back(entry);
+        if (entry.folder) walk(root, entry.relative, entries);
+    }
+}
+
+bool copyBytes(int from, int to, off_t size) {
+    off_t offset = 0;
+    while (offset < size) {
+        const ssize_t sent = sendfile(to, from, &offset, size_t(size - offset));
+        if (sent < 0) return false;
+        if (sent == 0) break;
+    }
+    return true;
+}
+
+enum class FileOutcome { Copied, Same, Failed };
+
+// A new file at `path` with the bytes and mode of the open source; nothing stays on failure.
+bool writeNew(int in, const struct stat& from, const QByteArray& path) {
+    const int out =
+        open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, from.st_mode & 07777);
+    if (out < 0) return false;
+    const bool ok = copyBytes(in, out, from.st_size);
+    if (close(out) != 0 || !ok) {
+        unlink(path.constData());
+        return false;
+    }
+    return true;
+}
+
+// Replaces `target` only once the new content is complete, so a failed copy keeps the old
+// file; a target without write bits is read-only and stays as it is.
+FileOutcome copyOne(const QByteArray& source, const QByteArray& target) {
+    const int in = open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return FileOutcome::Failed;
+    FileOutcome outcome = FileOutcome::Failed;
+    struct stat from {};
+    struct stat to {};
+    if (fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) {
+        // not a plain file: nothing to copy
+    } else if (stat(target.constData(), &to) != 0) {
+        if (writeNew(in, from, target)) outcome = FileOutcome::Copied;
+    } else if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
+        outcome = FileOutcome::Same;
+    } else if (!S_ISDIR(to.st_mode) && (to.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
+        const QByteArray temporary = target + ".~zepa";
+        unlink(temporary.constData());
+        if (writeNew(in, from, temporary)) {
+            if (rename(temporary.constData(), target.constData()) == 0)
+                outcome = FileOutcome::Copied;
+            else
+                unlink(temporary.constData());
+        }
+    }
+    close(in);
+    return outcome;
+}
+
+bool makeFolder(const QByteArray& path, mode_t mode) {
+    if (mkdir(path.constData(), mode | S_IRWXU) == 0) return true;
+    struct stat info {};
+    return errno == EEXIST && stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+} // namespace
+
+bool PosixFiles::sameFile(const QString& a, const QString& b) const {
+    const QString first = hostPath(a), second = hostPath(b);
+    struct stat one {};
+    struct stat two {};
+    return !first.isEmpty() && !second.isEmpty() &&
+           stat(QFile::encodeName(first).constData(), &one) == 0 &&
+           stat(QFile::encodeName(second).constData(), &two) == 0 && one.st_dev == two.st_dev &&
+           one.st_ino == two.st_ino;
+}
+
+TreeCopyResult PosixFiles::copyTree(const QString& from, const QString& into,
+                                    const TreeCopyProgress& progress) {
+    TreeCopyResult result;
+    const QString sourceHost = hostPath(from);
+    const QString intoHost = hostPath(into);
+    const QFileInfo source(sourceHost);
+    if (sourceHost.isEmpty() || intoHost.isEmpty() || !source.isDir() || source.isSymLink()) {
+        result.failed << from;
+        return result;
+    }
+    QDir().mkpath(intoHost);
+    const QString sourceReal = source.canonicalFilePath();
+    const QString intoReal = QFileInfo(intoHost).canonicalFilePath();
+    const QString targetReal = intoReal + QLatin1Char('/') + source.fileName();
+    if (intoReal.isEmpty() || targetReal.startsWith(sourceReal + QLatin1Char('/'))) {
+        result.refused = true;
+        return result;
+    }
+
+    const QByteArray root = QFile::encodeName(sourceHost);
+    const QByteArray targetRoot = QFile::encodeName(targetReal);
+    std::vector<Entry> entries;
+    walk(root, {}, entries);
+    int total = 0;
+    for (const Entry& entry : entries)
+        total += entry.folder ? 0 : 1;
+
+    const auto windowsName = [&](const QByteArray& relative) {
+        return windowsPath(sourceHost + QLatin1Char('/') + QFile::decodeName(relative));
+    };
+    struct stat rootInfo {};
+    stat(root.constData(), &rootInfo);
+    if (!makeFolder(targetRoot, rootInfo.st_mode & 07777)) {
+        result.failed << from;
+        return result;
+    }
+    int done = 0;
+    QByteArray failedFolder; // what lies below a folder that could not be made fails with it
+    for (const Entry& entry : entries) {
+        if (!failedFolder.isEmpty() && entry.relative.startsWith(failedFolder)) {
+            if (!entry.folder) ++done;
+            continue;
+        }
+        const QByteArray sourcePath = root + '/' + entry.relative;
+        const QByteArray targetPath = targetRoot + '/' + entry.relative;
+        if (entry.folder) {
+            struct stat info {};
+            stat(sourcePath.constData(), &info);
+            if (!makeFolder(targetPath, info.st_mode & 07777)) {
+                result.failed << windowsName(entry.relative);
+                failedFolder = entry.relative + '/';
+            }
+            continue;
+        }
+        if (progress && !progress(done, total, windowsName(entry.relative))) {
+            result.cancelled = true;
+            return result;
+        }
+        ++done;
+        switch (copyOne(sourcePath, targetPath)) {
+        case FileOutcome::Copied:
+            ++result.copied;
+            break;
+        case FileOutcome::Same:
+            break;
+        case FileOutcome::Failed:
+            result.failed << windowsName(entry.relative);
+            break;
+        }
+    }
+    if (progress) progress(done, total, QString());
+    return result;
+}
+
+} // namespace zepa

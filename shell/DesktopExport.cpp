@@ -1,0 +1,84 @@
+#include "shell/DesktopExport.h"
+
+namespace zepa {
+
+namespace {
+
+QString lastPart(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+const int kListedFailures = 20;
+
+QString failureMessage(const QStringList& failed) {
+    QString text = QStringLiteral("次のファイルはコピーできませんでした。");
+    for (const QString& file : failed.mid(0, kListedFailures))
+        text += QLatin1Char('\r') + file;
+    if (failed.size() > kListedFailures)
+        text += QStringLiteral("\rほか %1 件").arg(failed.size() - kListedFailures);
+    return text;
+}
+
+} // namespace
+
+ExportArguments exportArguments(const QString& path) {
+    const qsizetype last = path.lastIndexOf(QLatin1Char('\\'));
+    if (last < 0) return {QString(), path, path};
+    ExportArguments arguments;
+    arguments.F2 = path.mid(last + 1);
+    arguments.F1 = path.left(last);
+    arguments.FF = lastPart(arguments.F1);
+    return arguments;
+}
+
+QString exportQuestion(const QString& FF, const QString& F2, bool withVuno) {
+    return FF + QStringLiteral(" を") + QLatin1Char('\r') + QStringLiteral("デスクトップ上の ") +
+           F2 +
+           (withVuno ? QStringLiteral(" にエクスポートします。")
+                     : QStringLiteral(" にコピーします。"));
+}
+
+bool isRefusedDesktopName(const QString& F2) {
+    return F2.isEmpty() || F2 == QStringLiteral(".") || F2 == QStringLiteral("..") ||
+           F2.contains(QLatin1Char(':')) || F2.contains(QLatin1Char('\\')) ||
+           F2.contains(QLatin1Char('/'));
+}
+
+void DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN,
+             const MainState& state, Platform& platform, CopyProgress& progress) {
+    if (isRefusedDesktopName(F2)) {
+        platform.feedback.beep();
+        return;
+    }
+    const QString ToPath = platform.desktop.desktopFolder() + QLatin1Char('\\') + F2;
+    if (!platform.dialogs.askYesNo(exportQuestion(FF, F2, !VN.isEmpty()))) return;
+    platform.files.createFolder(ToPath, false);
+
+    QStringList failed;
+    bool refused = false;
+    progress.begin();
+    const auto copyInto = [&](const QString& from, const QString& into) {
+        const TreeCopyResult result =
+            platform.files.copyTree(from, into, [&](int done, int total, const QString& file) {
+                return progress.step(done, total, file);
+            });
+        failed << result.failed;
+        refused = refused || result.refused;
+        return !result.refused && !result.cancelled;
+    };
+    bool goOn = copyInto(F1, ToPath);
+    if (goOn && !VN.isEmpty()) {
+        const QString ZEPAEXE = lastPart(F1) + QStringLiteral(".exe");
+        goOn = copyInto(state.VUNOEDIR, ToPath + QLatin1Char('\\') + FF);
+        const QString program = ToPath + QLatin1Char('\\') + ZEPAEXE;
+        // A copy exported earlier that exports itself again is its own target.
+        if (goOn && !platform.files.sameFile(state.programFile, program) &&
+            !platform.files.copyFile(state.programFile, program, true))
+            failed << state.programFile;
+    }
+    progress.end();
+    if (refused) platform.feedback.beep();
+    if (!failed.isEmpty()) platform.dialogs.message(failureMessage(failed));
+}
+
+} // namespace zepa

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/Platform.h"
+#include "kernel/MainState.h"
+
+#include <QString>
+
+namespace zepa {
+
+// The progress window of a long copy.
+class CopyProgress {
+public:
+    virtual ~CopyProgress() = default;
+    virtual void begin() = 0;
+    // Before each file; false when the pupil cancelled.
+    virtual bool step(int done, int total, const QString& file) = 0;
+    virtual void end() = 0;
+};
+
+// What a desktop copy or export link names: the folder to copy (F1), that folder's own name
+// (FF) and the name of the folder to make on the desktop (F2).
+struct ExportArguments {
+    QString F1, FF, F2;
+    bool operator==(const ExportArguments&) const = default;
+};
+// The link's path without its closing "!" or "$", split at "\" only.
+ExportArguments exportArguments(const QString& path);
+
+// The question before the copy; "\r" stands where the line breaks.
+QString exportQuestion(const QString& FF, const QString& F2, bool withVuno);
+
+// A desktop folder name that would not be one plain folder on the desktop.
+bool isRefusedDesktopName(const QString& F2);
+
+// Copies the folder F1 onto the desktop into a folder F2, after asking. With VN not empty
+// (an export) VUNO's folder goes inside the copy and a copy of the running program, named
+// after the folder, beside it, so that the desktop folder runs on its own.
+void DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN,
+             const MainState& state, Platform& platform, CopyProgress& progress);
+
+} // namespace zepa

@@ -1,0 +1,182 @@
+#include "navigation/LinkForms.h"
+#include "navigation/Manifest.h"
+
+#include <gtest/gtest.h>
+
+using namespace zepa;
+
+namespace {
+
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+struct Case {
+    const char* input;
+    const char* expected;
+};
+
+struct PairCase {
+    const char* first;
+    const char* second;
+    const char* expected;
+};
+
+} // namespace
+
+TEST(LinkFormsTest, CutNNGivesThePathBehindAFileAddress) {
+    const Case cases[] = {
+        {"file:///C:/教材/my%20works/a.vnx", "C:\\教材\\my works\\a.vnx"},
+        {"file:///Z:/home/pupil/%22q%22.txt", "Z:\\home\\pupil\\\"q\".txt"},
+        // A server name loses its slashes: no leading "\\".
+        {"file://server/share/a%20b.vnx", "server\\share\\a b.vnx"},
+        // Upper case is no marker.
+        {"FILE:///C:/a%20b.vnx", "FILE:///C:/a%20b.vnx"},
+        {"File:///C:/x", "File:///C:/x"},
+        // Other escapes stay, Japanese ones included.
+        {"file:///C:/%E6%95%99/%41.vnx", "C:\\%E6%95%99\\%41.vnx"},
+        // Text before the marker goes with it.
+        {"about:file:///C:/x", "C:\\x"},
+        // A second marker is cut too, after the first pass turned "/" into "\".
+        {"file:///C:/file:///D:/x", "C:\\file:\\\\\\D:\\x"},
+        {"xfile://file://a/b", "file:\\\\a\\b"},
+        {"http://example.test/a%20b.vnx", "http://example.test/a%20b.vnx"},
+        {"C:\\plain\\path", "C:\\plain\\path"},
+        {"", ""},
+        {"file:///", ""},
+        {"%2e%2e/x", "%2e%2e/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutNN(u(c.input)), u(c.expected)) << c.input;
+}
+
+TEST(LinkFormsTest, CutNN2ReplacesInOrderAndNothingElse) {
+    const Case cases[] = {
+        {"a/b/c", "a\\b\\c"},
+        {"a%20b%22c%22", "a b\"c\""},
+        {"%2520", "%2520"}, // no second round: "%25" stays, so "%2520" is not "%20"
+        {"%%2020", "% 20"},
+        {"%2e%2e/x", "%2e%2e\\x"},
+        {"%20%20", "  "},
+        {"%E3%81%82", "%E3%81%82"},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutNN2(u(c.input)), u(c.expected)) << c.input;
+}
+
+TEST(LinkFormsTest, URLFAndFILFKeepTheFolderPart) {
+    const PairCase urlf[] = {
+        {"http://h.test/a/b/list.css", "x.vnx", "http://h.test/a/b/x.vnx"},
+        {"http://h.test/a/", "x.vnx", "http://h.test/a/x.vnx"},
+        {"nothing", "x.vnx", "x.vnx"},
+        {"", "x", "x"},
+        {"http://h.test/a\\b", "x", "http://h.test/x"},
+        {"http://h.test/a?q=1/2", "x", "http://h.test/a?q=1/x"},
+    };
+    for (const PairCase& c : urlf)
+        EXPECT_EQ(URLF(u(c.first), u(c.second)), u(c.expected)) << c.first;
+    const PairCase filf[] = {
+        {"C:\\教材\\list.css", "x.vnx", "C:\\教材\\x.vnx"},
+        {"C:\\教材\\", "x", "C:\\教材\\x"},
+        {"list.css", "x", "x"},
+        {"C:/a/b", "x", "x"},
+    };
+    for (const PairCase& c : filf)
+        EXPECT_EQ(FILF(u(c.first), u(c.second)), u(c.expected)) << c.first;
+}
+
+TEST(LinkFormsTest, NamesThatWouldLeaveTheirFolderAreRefused) {
+    const struct {
+        const char* name;
+        NameRefusal refusal;
+    } cases[] = {
+        {"a.vnx", NameRefusal::None},
+        {"sub\\deeper\\a.vnx", NameRefusal::None},
+        {"sub/a.vnx", NameRefusal::None},
+        {"作品 1.vnx", NameRefusal::None},
+        {"..a.vnx", NameRefusal::None},
+        {"a..b", NameRefusal::None},
+        {".hidden", NameRefusal::None},
+        {"%2e%2e\\x", NameRefusal::None}, // not decoded: a plain, odd name
+        {"", NameRefusal::Empty},
+        {".", NameRefusal::Empty},
+        {"\\", NameRefusal::Rooted},
+        {"\\a", NameRefusal::Rooted},
+        {"/a", NameRefusal::Rooted},
+        {"\\\\server\\share\\a", NameRefusal::Rooted},
+        {"//server/share/a", NameRefusal::Rooted},
+        {"\\\\?\\C:\\a", NameRefusal::Rooted},
+        {"C:\\a", NameRefusal::Drive},
+        {"C:a", NameRefusal::Drive},
+        {"a.txt:stream", NameRefusal::Drive},
+        {"http://h/a", NameRefusal::Drive},
+        {"..", NameRefusal::ParentStep},
+        {"..\\a", NameRefusal::ParentStep},
+        {"a\\..\\..\\b", NameRefusal::ParentStep},
+        {"a/../b", NameRefusal::ParentStep},
+        {"a\\..", NameRefusal::ParentStep},
+        {".. \\a", NameRefusal::ParentStep}, // Windows drops the trailing blank
+        {"...\\a", NameRefusal::ParentStep},
+        {"a\tb", NameRefusal::Control},
+        {"\r\na.vnx", NameRefusal::Control},
+        {"a\x7f", NameRefusal::Control},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refuseName(u(c.name)), c.refusal) << c.name;
+    EXPECT_EQ(refuseName(QString(QChar(0)) + QStringLiteral("a")), NameRefusal::Control);
+    EXPECT_EQ(refuseName(QString(300, QLatin1Char('x'))), NameRefusal::None);
+    // Percent escapes become "..": refused only once the replacements have made a "\".
+    EXPECT_EQ(refuseName(CutNN2(u("..%2F..%2Fx"))), NameRefusal::None);
+    EXPECT_EQ(refuseName(CutNN2(u("../x"))), NameRefusal::ParentStep);
+}
+
+TEST(ManifestTest, EntriesAreReadAsWritten) {
+    using E = std::vector<ManifestEntry>;
+    const struct {
+        const char* text;
+        E entries;
+    } cases[] = {
+        {"a.vnx#Sub&b.bmp#Graphics\\Shape&",
+         E{{u("a.vnx"), u("Sub")}, {u("b.bmp"), u("Graphics\\Shape")}}},
+        {"a#f&tail without end", E{{u("a"), u("f")}}},
+        {"", E{}},
+        {"&", E{{u(""), u("")}}},
+        {"&&&", E{{u(""), u("")}, {u(""), u("")}, {u(""), u("")}}},
+        {"#f&", E{{u(""), u("f")}}},
+        {"nohash&", E{{u(""), u("nohash")}}},
+        {"a#f&\r\nb#g&", E{{u("a"), u("f")}, {u("\r\nb"), u("g")}}},
+        {"a#f\r\n&", E{{u("a"), u("f\r\n")}}},
+        {"x&y#z", E{{u("x&y"), u("")}}},
+        {"かだい.vnx#作品&", E{{u("かだい.vnx"), u("作品")}}},
+        {"a#b#c&", E{{u("a"), u("b#c")}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(manifestEntries(u(c.text)), c.entries) << c.text;
+}
+
+TEST(ManifestTest, OnlyEntriesThatStayInVunosFolderAreInstalled) {
+    const struct {
+        const char* name;
+        const char* folder;
+        bool installable;
+    } cases[] = {
+        {"a.vnx", "", true},
+        {"a.vnx", "Graphics\\Shape", true},
+        {"sub/a.vnx", "x/y", true},
+        {"", "f", false},
+        {"\r\na.vnx", "f", false},
+        {"a.vnx", "..", false},
+        {"a.vnx", "..\\..\\x", false},
+        {"a.vnx", "x/../../y", false},
+        {"..\\a.vnx", "", false},
+        {"a.vnx", "C:\\Windows", false},
+        {"a.vnx", "\\\\server\\share", false},
+        {"a.vnx", "/etc", false},
+        {"C:a.vnx", "", false},
+        {"a.vnx", "f\r\n", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isInstallable({u(c.name), u(c.folder)}), c.installable)
+            << c.name << " # " << c.folder;
+}

@@ -1,0 +1,150 @@
+#include "shell/DesktopExport.h"
+#include "fakes/FakePlatform.h"
+#include "fakes/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace zepa;
+using namespace zepa::testing;
+
+namespace {
+
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+class RecordingProgress : public CopyProgress {
+public:
+    void begin() override { ++begun; }
+    bool step(int done, int total, const QString&) override {
+        last = {done, total};
+        return true;
+    }
+    void end() override { ++ended; }
+    int begun = 0, ended = 0;
+    std::pair<int, int> last;
+};
+
+class DesktopExportTest : public ::testing::Test {
+protected:
+    DesktopExportTest() {
+        dir.write(u("P/教材/index.html"), "index");
+        dir.write(u("P/教材/作品/a.vnx"), "A");
+        dir.write(u("P/VUNO/vuno.exe"), "vuno");
+        dir.write(u("P/VUNO/ZEPAの設定.txt"), "settings");
+        dir.write(u("P/VUNO/学年1.txt"), "roster");
+        dir.write(u("P/_zepa"), "program");
+        QFile::setPermissions(dir.host(u("P/_zepa")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        dir.mkdir(u("Desktop"));
+        test.desktop.desktop = dir.win(u("Desktop"));
+        state.VUNOEDIR = dir.win(u("P/VUNO"));
+        state.programFile = dir.win(u("P/_zepa"));
+    }
+    void run(const QString& F1, const QString& F2, bool withVuno) {
+        const ExportArguments link = exportArguments(F1 + QLatin1Char('\\') + F2);
+        DTPCOPY(link.F1, link.FF, link.F2, withVuno ? state.VUNOEDIR : QString(), state,
+                test.platform(), progress);
+    }
+    TempDir dir;
+    TestPlatform test;
+    MainState state;
+    RecordingProgress progress;
+};
+
+} // namespace
+
+TEST_F(DesktopExportTest, LinkPathsSplitIntoFolderFolderNameAndDesktopName) {
+    EXPECT_EQ(exportArguments(u("C:\\教材\\みんな")),
+              (ExportArguments{u("C:\\教材"), u("教材"), u("みんな")}));
+    EXPECT_EQ(exportArguments(u("C:\\a\\b\\c")), (ExportArguments{u("C:\\a\\b"), u("b"), u("c")}));
+    EXPECT_EQ(exportArguments(u("name")), (ExportArguments{u(""), u("name"), u("name")}));
+    EXPECT_EQ(exportArguments(u("C:\\x\\")), (ExportArguments{u("C:\\x"), u("x"), u("")}));
+}
+
+TEST_F(DesktopExportTest, TheQuestionNamesFolderAndDesktopFolder) {
+    run(dir.win(u("P/教材")), u("みんな"), false);
+    run(dir.win(u("P/教材")), u("みんな"), true);
+    EXPECT_EQ(test.dialogs.questions,
+              (QStringList{u("教材 を\rデスクトップ上の みんな にコピーします。"),
+                           u("教材 を\rデスクトップ上の みんな にエクスポートします。")}));
+}
+
+TEST_F(DesktopExportTest, NoLeavesTheDesktopUntouched) {
+    test.dialogs.answerYes = false;
+    run(dir.win(u("P/教材")), u("みんな"), true);
+    EXPECT_TRUE(listTree(dir.host(u("Desktop"))).isEmpty());
+    EXPECT_FALSE(dir.exists(u("Desktop/みんな")));
+    EXPECT_EQ(progress.begun, 0);
+}
+
+TEST_F(DesktopExportTest, ACopyPlacesTheFolderOnly) {
+    run(dir.win(u("P/教材")), u("みんな"), false);
+    EXPECT_EQ(listTree(dir.host(u("Desktop"))),
+              (QStringList{u("みんな/教材/index.html"), u("みんな/教材/作品/a.vnx")}));
+    EXPECT_EQ(progress.begun, 1);
+    EXPECT_EQ(progress.ended, 1);
+    EXPECT_EQ(progress.last, std::make_pair(2, 2));
+    EXPECT_TRUE(test.dialogs.messages.isEmpty());
+}
+
+TEST_F(DesktopExportTest, AnExportRunsOnItsOwnInTheSubFolderLayout) {
+    dir.write(u("Desktop/みんな/教材/古い.vnx"), "from an earlier export");
+    dir.write(u("Desktop/みんな/教材/index.html"), "old index");
+    run(dir.win(u("P/教材")), u("みんな"), true);
+    EXPECT_EQ(listTree(dir.host(u("Desktop"))),
+              (QStringList{u("みんな/教材.exe"), u("みんな/教材/VUNO/ZEPAの設定.txt"),
+                           u("みんな/教材/VUNO/vuno.exe"), u("みんな/教材/VUNO/学年1.txt"),
+                           u("みんな/教材/index.html"), u("みんな/教材/作品/a.vnx"),
+                           u("みんな/教材/古い.vnx")}));
+    EXPECT_EQ(dir.read(u("Desktop/みんな/教材/index.html")), "index");
+    // Named after the folder, without the classroom "_": it starts in normal mode.
+    EXPECT_EQ(dir.read(u("Desktop/みんな/教材.exe")), "program");
+    EXPECT_TRUE(QFileInfo(dir.host(u("Desktop/みんな/教材.exe"))).isExecutable());
+    EXPECT_TRUE(test.dialogs.messages.isEmpty());
+}
+
+TEST_F(DesktopExportTest, AnExportedCopyExportingItselfAgainChangesNoFile) {
+    run(dir.win(u("P/教材")), u("みんな"), true);
+    state.VUNOEDIR = dir.win(u("Desktop/みんな/教材/VUNO"));
+    state.programFile = dir.win(u("Desktop/みんな/教材.exe"));
+    const QStringList before = listTree(dir.host(u("Desktop")));
+    const QDateTime stamp = QFileInfo(dir.host(u("Desktop/みんな/教材/作品/a.vnx"))).lastModified();
+    run(dir.win(u("Desktop/みんな/教材")), u("みんな"), true);
+    EXPECT_EQ(listTree(dir.host(u("Desktop"))), before);
+    EXPECT_EQ(QFileInfo(dir.host(u("Desktop/みんな/教材/作品/a.vnx"))).lastModified(), stamp);
+    EXPECT_EQ(dir.read(u("Desktop/みんな/教材.exe")), "program");
+    EXPECT_TRUE(test.dialogs.messages.isEmpty());
+    EXPECT_EQ(test.feedback.beeps, 0);
+}
+
+TEST_F(DesktopExportTest, RefusedDesktopNamesBeepWithoutAQuestion) {
+    for (const char* name : {"", ".", "..", "a:b", "a/b", "C:"}) {
+        DTPCOPY(dir.win(u("P/教材")), u("教材"), u(name), QString(), state, test.platform(),
+                progress);
+    }
+    EXPECT_EQ(test.feedback.beeps, 6);
+    EXPECT_TRUE(test.dialogs.questions.isEmpty());
+    EXPECT_TRUE(listTree(dir.host(u("Desktop"))).isEmpty());
+    EXPECT_TRUE(isRefusedDesktopName(u("a\\b")));
+    EXPECT_FALSE(isRefusedDesktopName(u("みんなの 作品")));
+}
+
+TEST_F(DesktopExportTest, FailuresAreNamedAndTheCopyGoesOn) {
+    dir.write(u("Desktop/みんな/教材/作品/a.vnx"), "read-only");
+    QFile::setPermissions(dir.host(u("Desktop/みんな/教材/作品/a.vnx")), QFile::ReadOwner);
+    run(dir.win(u("P/教材")), u("みんな"), true);
+    ASSERT_EQ(test.dialogs.messages.size(), 1);
+    EXPECT_EQ(test.dialogs.messages[0],
+              u("次のファイルはコピーできませんでした。\r") + dir.win(u("P/教材/作品/a.vnx")));
+    EXPECT_EQ(dir.read(u("Desktop/みんな/教材/index.html")), "index");
+    EXPECT_EQ(dir.read(u("Desktop/みんな/教材/VUNO/vuno.exe")), "vuno");
+}
+
+TEST_F(DesktopExportTest, ADesktopInsideTheMaterialIsRefused) {
+    test.desktop.desktop = dir.win(u("P/教材/作品"));
+    run(dir.win(u("P/教材")), u("みんな"), true);
+    EXPECT_EQ(test.feedback.beeps, 1);
+    EXPECT_EQ(listTree(dir.host(u("P/教材/作品"))), QStringList{u("a.vnx")});
+}
