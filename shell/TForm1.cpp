@@ -17,6 +17,17 @@
 #include <QWebEngineHistory>
 
 namespace zepa {
+namespace {
+
+QString buttonName(Button which) {
+    static const char* const names[] = {
+        "SpeedButton1",  "SpeedButton2",  "SpeedButton3", "SpeedButton4", "SpeedButton5",
+        "SpeedButton6",  "SpeedButton7",  "SpeedButton8", "SpeedButton9", "SpeedButton10",
+        "SpeedButton11", "SpeedButton13", "SpeedButton14"};
+    return QString::fromLatin1(names[int(which)]);
+}
+
+} // namespace
 
 TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     : Panel1(this), Panel2(this), Panel3(this), Panel4(&Panel3), Edit2(&Panel4),
@@ -36,6 +47,12 @@ TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     white.setColor(QPalette::Window, Qt::white);
     Panel1.setPalette(white);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    Panel4.setObjectName(QStringLiteral("Panel4"));
+    Edit2.setObjectName(QStringLiteral("Edit2"));
+    Timer1.setObjectName(QStringLiteral("Timer1"));
+    Timer1.setParent(this);
+    Timer2.setObjectName(QStringLiteral("Timer2"));
+    Timer2.setParent(this);
 
     QStyle* s = style();
     const int left = 0;
@@ -131,6 +148,7 @@ QToolButton* TForm1::makeButton(Button which, QWidget* parent, const QRect& plac
         b->setFont(f);
         b->setText(text);
     }
+    b->setObjectName(buttonName(which));
     buttons_[which] = b;
     return b;
 }

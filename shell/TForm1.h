@@ -47,7 +47,6 @@ public:
     const QString& openDialogFolder() const { return openers_.openDialogFolder(); }
     // CopyURL, FFCOPY, VUNODL, VUNOCOPY and the manifests.
     Downloads& downloads() { return downloads_; }
-    QToolButton& button(Button which) { return *buttons_.at(which); }
 
     // MainWindowPort
     void MATE(const QString& line1, const QString& line2) override;
@@ -69,15 +68,6 @@ public:
 
     // The desktop copy (VN empty) or export of a material folder.
     void DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN);
-
-    QFrame Panel1;
-    QFrame Panel2;
-    QFrame Panel3;
-    QFrame Panel4;
-    QLineEdit Edit2;
-    WebBrowser* WebBrowser1;
-    QTimer Timer1;
-    QTimer Timer2;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -102,6 +92,17 @@ private:
                             const QIcon& icon, const QString& text = {});
     void layoutPanels();
     void wireDrawingBoardButton();
+    QToolButton& button(Button which) { return *buttons_.at(which); }
+
+    // The controls, reached from outside by their object names.
+    QFrame Panel1;
+    QFrame Panel2;
+    QFrame Panel3;
+    QFrame Panel4;
+    QLineEdit Edit2;
+    WebBrowser* WebBrowser1;
+    QTimer Timer1;
+    QTimer Timer2;
 
     MainState& state_;
     Platform& platform_;

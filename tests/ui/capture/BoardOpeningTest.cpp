@@ -1,5 +1,6 @@
 #include "shell/BoardOpening.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/Widgets.h"
 #include "shell/TForm1.h"
 
 #include <QElapsedTimer>
@@ -20,7 +21,7 @@ protected:
             boardSounds = test.feedback.informationSounds;
         };
     }
-    QToolButton& button() { return form.button(Button::SpeedButton8); }
+    QToolButton& button() { return child<QToolButton>(form, "SpeedButton8"); }
     void enter() {
         QEnterEvent event(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
         QCoreApplication::sendEvent(&button(), &event);
@@ -45,18 +46,18 @@ TEST_F(BoardOpeningTest, AClickOpensAtOnceWithTheInformationSound) {
     enter();
     button().click();
     EXPECT_EQ(state.CFLG, 1);
-    EXPECT_EQ(form.Timer1.interval(), 10);
+    EXPECT_EQ(child<QTimer>(form, "Timer1").interval(), 10);
     ASSERT_TRUE(openedWithin(500));
     EXPECT_EQ(boardSounds, 1) << "the sound comes before the board";
-    EXPECT_FALSE(form.Timer1.isActive());
+    EXPECT_FALSE(child<QTimer>(form, "Timer1").isActive());
 }
 
 TEST_F(BoardOpeningTest, AHoverUnderOneSecondOpensNothing) {
     enter();
-    EXPECT_EQ(form.Timer1.interval(), 1000);
+    EXPECT_EQ(child<QTimer>(form, "Timer1").interval(), 1000);
     QTest::qWait(300);
     leave();
-    EXPECT_FALSE(form.Timer1.isActive());
+    EXPECT_FALSE(child<QTimer>(form, "Timer1").isActive());
     EXPECT_FALSE(openedWithin(1500));
 }
 

@@ -33,7 +33,7 @@ TEST_F(MainWindowTest, DelayedCloseHappensOnce15SecondsAfterTheFirstCall) {
     EXPECT_EQ(child<QLabel>(notice, "Label1").text(), QString::fromUtf8("おわります"));
     EXPECT_GE(clock.elapsed(), 1450);
     EXPECT_LT(clock.elapsed(), 2400) << "the second call did not restart the count";
-    EXPECT_FALSE(form.Timer2.isActive());
+    EXPECT_FALSE(child<QTimer>(form, "Timer2").isActive());
     child<QTimer>(notice, "Timer1").stop();
 }
 
@@ -44,21 +44,23 @@ TEST_F(MainWindowTest, OuterSizeAndButtonPlaces) {
     form.setOuterWidth(900);
     EXPECT_EQ(form.frameGeometry().size(), QSize(900, 700));
     const int w = form.width(), h = form.height();
-    EXPECT_EQ(form.Panel2.geometry(), QRect(w - 40, 24, 40, h - 24));
-    EXPECT_EQ(form.Panel1.geometry(), QRect(0, 24, w - 40, h - 24));
+    EXPECT_EQ(child<QFrame>(form, "Panel2").geometry(), QRect(w - 40, 24, 40, h - 24));
+    EXPECT_EQ(child<QFrame>(form, "Panel1").geometry(), QRect(0, 24, w - 40, h - 24));
     // The browser takes its room with the first navigation, its own border outside its panel.
-    EXPECT_TRUE(form.WebBrowser1->size().isEmpty());
+    EXPECT_TRUE(child<WebBrowser>(form, "WebBrowser1").size().isEmpty());
     form.navigate(QStringLiteral("about:blank"));
-    EXPECT_EQ(form.WebBrowser1->geometry(), QRect(-2, -2, w - 36, h - 20));
-    EXPECT_EQ(form.button(Button::SpeedButton8).y(), h - 24 - 43) << "kept at the bottom edge";
-    EXPECT_EQ(form.button(Button::SpeedButton13).geometry(),
-              form.button(Button::SpeedButton14).geometry());
+    EXPECT_EQ(child<WebBrowser>(form, "WebBrowser1").geometry(), QRect(-2, -2, w - 36, h - 20));
+    EXPECT_EQ(child<QToolButton>(form, "SpeedButton8").y(), h - 24 - 43)
+        << "kept at the bottom edge";
+    EXPECT_EQ(child<QToolButton>(form, "SpeedButton13").geometry(),
+              child<QToolButton>(form, "SpeedButton14").geometry());
     // The three right-hand address-bar buttons keep their distance to the right edge.
-    const int before = form.width() - form.button(Button::SpeedButton10).x();
+    const int before = form.width() - child<QToolButton>(form, "SpeedButton10").x();
     form.setOuterWidth(1000);
-    EXPECT_EQ(form.width() - form.button(Button::SpeedButton10).x(), before);
-    EXPECT_EQ(form.button(Button::SpeedButton1).toolTip(), QString::fromUtf8("最初のページ"));
-    EXPECT_EQ(form.button(Button::SpeedButton8).toolTip(), QString::fromUtf8("線画"));
+    EXPECT_EQ(form.width() - child<QToolButton>(form, "SpeedButton10").x(), before);
+    EXPECT_EQ(child<QToolButton>(form, "SpeedButton1").toolTip(),
+              QString::fromUtf8("最初のページ"));
+    EXPECT_EQ(child<QToolButton>(form, "SpeedButton8").toolTip(), QString::fromUtf8("線画"));
 }
 
 TEST_F(MainWindowTest, WaitNoticeThroughTheMainWindow) {
@@ -106,6 +108,7 @@ TEST_F(MainWindowTest, PageAreaIsWhiteBeforeAndBetweenPages) {
     form.show();
     // Before the first page the browser takes no room: what shows is its panel.
     const QImage before = form.grab().toImage();
-    EXPECT_EQ(before.pixelColor(form.Panel1.geometry().center()), QColor(Qt::white));
-    EXPECT_EQ(form.WebBrowser1->page()->backgroundColor(), QColor(Qt::white));
+    EXPECT_EQ(before.pixelColor(child<QFrame>(form, "Panel1").geometry().center()),
+              QColor(Qt::white));
+    EXPECT_EQ(child<WebBrowser>(form, "WebBrowser1").page()->backgroundColor(), QColor(Qt::white));
 }

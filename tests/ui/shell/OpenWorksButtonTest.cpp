@@ -1,4 +1,5 @@
 #include "fakes/FakePlatform.h"
+#include "fakes/Widgets.h"
 #include "shell/TForm1.h"
 
 #include <QMouseEvent>
@@ -27,7 +28,7 @@ TEST(OpenWorksButton, RightPressChoosesTheStartPageFolderAndReleaseOpensTheDialo
     state.KIJUNDIR = QStringLiteral("Z:\\material\\");
     TextFiles text(test.files, test.ansi);
     TForm1 form(state, text, test.platform());
-    QWidget& button = form.button(Button::SpeedButton7);
+    QWidget& button = child<QToolButton>(form, "SpeedButton7");
     EXPECT_TRUE(form.openDialogFolder().isEmpty());
 
     struct Case {
