@@ -178,6 +178,8 @@ QImage resizeBilinear(const SourceRows& source, int width, int height, SimdLevel
     const int bytesPerPixel = source.bytesPerPixel;
     const int sourceWidth = source.width, sourceHeight = source.height;
 
+    // The result first: a size too large to hold fails here, before any plan is made for it.
+    QImage result = newBitmap24(width, height);
     const Axis columns = sampleAxis(width, sourceWidth);
     const Axis rows = sampleAxis(height, sourceHeight);
     const bool avx2 = level == SimdLevel::Avx2;
@@ -212,7 +214,6 @@ QImage resizeBilinear(const SourceRows& source, int width, int height, SimdLevel
     };
     RowCache cache(samples + 1); // the pixel-wise pass writes one double past the row
 
-    QImage result = newBitmap24(width, height);
     for (int iy = 0; iy < height; ++iy) {
         const int y0 = rows.near[iy], y1 = rows.far[iy];
         const double* upper = cache.get(y0, y1, fill);
@@ -228,6 +229,8 @@ QImage resizeBilinear(const SourceRows& source, int width, int height, SimdLevel
 }
 
 QImage rotateNearest(const QImage& source, double angle, SimdLevel level) {
+    // An angle without a direction turns by nothing, rather than into undefined corners.
+    if (!std::isfinite(angle)) angle = 0;
     constexpr double radiansPerDegree = 0.017453292519943295769;
     double ra = angle * radiansPerDegree;
     double sine = std::sin(ra), cosine = std::cos(ra);

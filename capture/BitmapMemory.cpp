@@ -1,6 +1,7 @@
 #include "capture/BitmapMemory.h"
 
 #include "capture/Bitmap24.h"
+#include "shell/Errors.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -61,13 +62,25 @@ Block* take(qsizetype bytes) {
 } // namespace
 
 QImage newBitmap24(int width, int height) {
+    const auto refuse = [&] {
+        return ZepaError(
+            QStringLiteral("Not enough memory for a picture of %1 x %2").arg(width).arg(height));
+    };
+    if (width < 1 || height < 1) throw refuse();
     const qsizetype bytesPerLine = (qsizetype(width) * 3 + 3) & ~qsizetype(3);
-    const qsizetype bytes = bytesPerLine * height;
-    if (bytes < kReusedFrom) return QImage(width, height, Bitmap24Format);
-    Block* block = take(bytes);
-    if (!block) return QImage(width, height, Bitmap24Format);
-    return QImage(static_cast<uchar*>(block->data), width, height, bytesPerLine, Bitmap24Format,
-                  giveBack, block);
+    qsizetype bytes = 0;
+    if (__builtin_mul_overflow(bytesPerLine, qsizetype(height), &bytes)) throw refuse();
+    QImage bitmap;
+    if (bytes >= kReusedFrom) {
+        if (Block* block = take(bytes)) {
+            bitmap = QImage(static_cast<uchar*>(block->data), width, height, bytesPerLine,
+                            Bitmap24Format, giveBack, block);
+            if (bitmap.isNull()) giveBack(block);
+        }
+    }
+    if (bitmap.isNull()) bitmap = QImage(width, height, Bitmap24Format);
+    if (bitmap.isNull()) throw refuse();
+    return bitmap;
 }
 
 } // namespace zepa

@@ -1,6 +1,7 @@
 #include "launcher/JpegThumbnailer.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -36,6 +37,15 @@ JpegThumbnailer::Outcome JpegThumbnailer::thumbnail(const QString& hostPath, int
     if (outcome == Outcome::Done)
         thumbnail = kernels::resizeBilinear(source_, width, height, kernels::bestSimdLevel());
     return outcome;
+}
+
+bool JpegThumbnailer::passesAllocationLimit(qint64 width, qint64 height, int bytesPerPixel) {
+    const qint64 limit = QImageReader::allocationLimit(); // megabytes; 0 is no limit
+    if (limit <= 0) return false;
+    const qint64 bytesPerLine = (width * bytesPerPixel + 3) & ~qint64(3);
+    qint64 bytes = 0;
+    if (__builtin_mul_overflow(bytesPerLine, height, &bytes)) return true;
+    return (bytes >> 20) > limit;
 }
 
 void JpegThumbnailer::prepare(int sourceWidth, int sourceHeight, int height) {
@@ -78,6 +88,14 @@ JpegThumbnailer::Outcome JpegThumbnailer::decode(std::FILE* file, int width, int
     if (info.num_components != 1 && info.num_components != 3) {
         jpeg_destroy_decompress(&info);
         return Outcome::Unsupported;
+    }
+    // Decided on the header alone: a few damaged bytes can claim gigapixels, and starting
+    // the decoder would already allocate for them (a progressive picture) or walk every
+    // row (any picture). Measured as the image reader would hold it, grey or 32-bit.
+    if (passesAllocationLimit(info.image_width, info.image_height,
+                              info.num_components == 1 ? 1 : 4)) {
+        jpeg_destroy_decompress(&info);
+        return Outcome::TooLarge;
     }
     // Blue, green, red: the rows come out as 24-bit bitmap rows, grey ones too.
     info.out_color_space = JCS_EXT_BGR;

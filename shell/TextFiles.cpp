@@ -2,6 +2,8 @@
 
 #include "shell/Errors.h"
 
+#include <QStringDecoder>
+
 namespace zepa {
 namespace {
 
@@ -58,7 +60,9 @@ QString TextFiles::BLOAD(const QString& path) {
     QString text;
     if (bytes->startsWith("\xEF\xBB\xBF")) {
         encoding_ = TextEncoding::Utf8;
-        text = QString::fromUtf8(bytes->mid(3));
+        // Exactly one mark is the encoding's: a second one is text (fromUtf8 would drop it).
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        text = utf8.decode(QByteArrayView(*bytes).sliced(3));
     } else if (bytes->startsWith("\xFF\xFE")) {
         encoding_ = TextEncoding::Utf16LE;
         text = decodeUtf16(bytes->mid(2), true);
