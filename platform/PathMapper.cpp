@@ -9,7 +9,7 @@ namespace zepa {
 namespace {
 
 QString joinHost(const QString& base, const QString& name) {
-    return base.endsWith('/') ? base + name : base + '/' + name;
+    return base.endsWith(u'/') ? base + name : base + u'/' + name;
 }
 
 // The entry of `folder` that is `name` apart from case; nothing when there is none.
@@ -26,17 +26,17 @@ std::optional<QString> findEntry(const QString& folder, const QString& name) {
 } // namespace
 
 PathMapper::PathMapper(const QMap<QChar, QString>& drives) : drives_(drives) {
-    if (!drives_.contains('Z')) drives_.insert('Z', QStringLiteral("/"));
+    if (!drives_.contains(u'Z')) drives_.insert(u'Z', QStringLiteral("/"));
 }
 
 QMap<QChar, QString> PathMapper::parseDrives(const QString& setting) {
     QMap<QChar, QString> drives;
-    for (const QString& item : setting.split(';', Qt::SkipEmptyParts)) {
-        const int eq = item.indexOf('=');
+    for (const QString& item : setting.split(u';', Qt::SkipEmptyParts)) {
+        const int eq = item.indexOf(u'=');
         if (eq != 1 || !item.at(0).isLetter()) continue;
         QString root = item.mid(eq + 1).trimmed();
-        if (!root.startsWith('/')) continue;
-        while (root.size() > 1 && root.endsWith('/'))
+        if (!root.startsWith(u'/')) continue;
+        while (root.size() > 1 && root.endsWith(u'/'))
             root.chop(1);
         drives.insert(item.at(0).toUpper(), root);
     }
@@ -44,17 +44,18 @@ QMap<QChar, QString> PathMapper::parseDrives(const QString& setting) {
 }
 
 PathMapper PathMapper::fromEnvironment() {
-    return PathMapper(parseDrives(QProcessEnvironment::systemEnvironment().value("ZEPA_DRIVES")));
+    return PathMapper(
+        parseDrives(QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZEPA_DRIVES"))));
 }
 
 bool PathMapper::isWindowsAbsolute(const QString& path) {
-    return path.size() >= 2 && path.at(1) == ':' && path.at(0).isLetter() &&
+    return path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() &&
            path.at(0).unicode() < 128;
 }
 
 QString PathMapper::toHost(const QString& windowsPath) const {
     QString path = windowsPath;
-    path.replace('/', '\\');
+    path.replace(u'/', u'\\');
     if (path.isEmpty() || path.startsWith(QLatin1String("\\\\"))) return {};
     if (path.contains(QChar(0))) return {};
 
@@ -65,8 +66,8 @@ QString PathMapper::toHost(const QString& windowsPath) const {
         if (!drives_.contains(drive)) return {};
         root = drives_.value(drive);
         rest = path.mid(2);
-    } else if (path.startsWith('\\')) {
-        root = drives_.value('Z');
+    } else if (path.startsWith(u'\\')) {
+        root = drives_.value(u'Z');
         rest = path;
     } else {
         root = QDir::currentPath();
@@ -74,7 +75,7 @@ QString PathMapper::toHost(const QString& windowsPath) const {
     }
 
     QStringList parts;
-    for (const QString& part : rest.split('\\', Qt::SkipEmptyParts)) {
+    for (const QString& part : rest.split(u'\\', Qt::SkipEmptyParts)) {
         if (part == QLatin1String(".")) continue;
         if (part == QLatin1String("..")) {
             if (!parts.isEmpty()) parts.removeLast();
@@ -92,27 +93,27 @@ QString PathMapper::toHost(const QString& windowsPath) const {
         host = joinHost(host, found.value_or(part));
     }
     // "a\b\" names a folder: a file b must not answer for it.
-    if ((rest.endsWith('\\') || rest.isEmpty()) && !host.endsWith('/')) host += '/';
+    if ((rest.endsWith(u'\\') || rest.isEmpty()) && !host.endsWith(u'/')) host += u'/';
     return host;
 }
 
 QString PathMapper::toWindows(const QString& hostPath) const {
     const QString clean = QDir::cleanPath(QDir(QDir::currentPath()).absoluteFilePath(hostPath));
-    QChar bestDrive = 'Z';
-    QString bestRoot = drives_.value('Z');
+    QChar bestDrive = u'Z';
+    QString bestRoot = drives_.value(u'Z');
     for (auto it = drives_.cbegin(); it != drives_.cend(); ++it) {
         const QString& root = it.value();
         const bool inside =
-            root == QLatin1String("/") || clean == root || clean.startsWith(root + '/');
+            root == QLatin1String("/") || clean == root || clean.startsWith(root + u'/');
         if (inside && root.size() > bestRoot.size()) {
             bestDrive = it.key();
             bestRoot = root;
         }
     }
-    if (!(bestRoot == QLatin1String("/") || clean == bestRoot || clean.startsWith(bestRoot + '/')))
+    if (!(bestRoot == QLatin1String("/") || clean == bestRoot || clean.startsWith(bestRoot + u'/')))
         return {};
     QString rest = bestRoot == QLatin1String("/") ? clean.mid(1) : clean.mid(bestRoot.size() + 1);
-    rest.replace('/', '\\');
+    rest.replace(u'/', u'\\');
     return QString(bestDrive) + QStringLiteral(":\\") + rest;
 }
 

@@ -18,14 +18,14 @@ QString withBackslash(const QString& folder) {
 } // namespace
 
 QString StartupSequence::fileName(const QString& path) {
-    const qsizetype slash = std::max(path.lastIndexOf('\\'), path.lastIndexOf('/'));
+    const qsizetype slash = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
     return path.mid(slash + 1);
 }
 
 QString StartupSequence::stem(const QString& programName) {
     QString name = programName;
-    if (name.startsWith('_')) name.remove(0, 1);
-    const qsizetype dot = name.lastIndexOf('.');
+    if (name.startsWith(u'_')) name.remove(0, 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 ? name.left(dot) : name;
 }
 
@@ -38,7 +38,7 @@ bool StartupSequence::decideLayout() {
     s.DL = false;
 
     const QString name = fileName(s.programFile);
-    s.DL = name.startsWith('_');
+    s.DL = name.startsWith(u'_');
     S_ = stem(name);
     s.KIJUN = s.programFile.left(s.programFile.size() - name.size());
     s.ZEPAHOZONDIR = s.KIJUN;
@@ -112,9 +112,9 @@ void StartupSequence::resolveSaveBase() {
         s.ZEPAHOZONDIR = s.DESKTOP;
         return;
     }
-    if (dir.contains(':') || dir.startsWith(QLatin1String("\\\\")))
+    if (dir.contains(u':') || dir.startsWith(QLatin1String("\\\\")))
         s.ZEPAHOZONDIR = withBackslash(dir); // drive, network folder
-    else if (dir.startsWith('/'))
+    else if (dir.startsWith(u'/'))
         s.ZEPAHOZONDIR = withBackslash(files.windowsPath(dir)); // a host absolute folder
     else
         s.ZEPAHOZONDIR = s.KIJUN2 + withBackslash(dir);
@@ -162,7 +162,7 @@ void StartupSequence::copyStarterWorks() {
         present.insert(name.toLower());
     for (int i = 1; i <= 100; ++i) {
         const QString name = LDVN_ + QString::number(i) + QStringLiteral(".vnx");
-        if (!name.startsWith('.') && !present.contains(name.toLower())) continue;
+        if (!name.startsWith(u'.') && !present.contains(name.toLower())) continue;
         const QString target = s.ZEPAHOZON + name;
         const QString source = withBackslash(s.VUNOEDIR) + name;
         if (files.fileExists(target) || !files.fileExists(source)) continue;
@@ -177,7 +177,7 @@ void StartupSequence::resolveStartAddress() {
         s.SYOKIURL = QStringLiteral("file://") + s.KIJUNDIR + s.LOGO1;
         return;
     }
-    const qsizetype backslash = s.HOME.indexOf('\\');
+    const qsizetype backslash = s.HOME.indexOf(u'\\');
     if (backslash >= 0) s.HOME = QStringLiteral("file://") + s.KIJUNDIR + s.HOME.mid(backslash + 1);
     s.SYOKIURL = s.HOME;
 }

@@ -25,10 +25,10 @@ QString TextFiles::normaliseLineBreaks(const QString& text) {
     out.reserve(text.size() + text.size() / 16);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == '\r') {
+        if (c == u'\r') {
             out += QLatin1String("\r\n");
-            if (i + 1 < text.size() && text.at(i + 1) == '\n') ++i;
-        } else if (c == '\n') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+        } else if (c == u'\n') {
             out += QLatin1String("\r\n");
         } else {
             out += c;
@@ -42,10 +42,10 @@ QStringList TextFiles::splitLines(const QString& text) {
     QString line;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == '\r' || c == '\n') {
+        if (c == u'\r' || c == u'\n') {
             lines << line;
             line.clear();
-            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n') ++i;
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
         } else {
             line += c;
         }

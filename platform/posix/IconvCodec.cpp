@@ -51,7 +51,8 @@ IconvCodec::IconvCodec(QByteArray codePage) : codePage_(std::move(codePage)) {
 }
 
 QByteArray IconvCodec::codePageFromEnvironment() {
-    const QString name = QProcessEnvironment::systemEnvironment().value("ZEPA_ANSI_CODEPAGE");
+    const QString name =
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZEPA_ANSI_CODEPAGE"));
     return name.isEmpty() ? QByteArray("CP932") : name.toLatin1();
 }
 

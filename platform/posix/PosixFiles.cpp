@@ -112,7 +112,7 @@ QStringList PosixFiles::listFiles(const QString& folder, const QStringList& mask
     QStringList names;
     const QStringList entries = dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
-        if (entry.startsWith('.')) continue;
+        if (entry.startsWith(u'.')) continue;
         for (const QRegularExpression& pattern : patterns)
             if (pattern.match(entry).hasMatch()) {
                 names << entry;

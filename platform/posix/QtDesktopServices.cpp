@@ -20,7 +20,7 @@
 
 namespace zepa {
 bool QtShell::open(const QString& target, const QString& parameters, const QString& folder) {
-    if (PathMapper::isWindowsAbsolute(target) || target.startsWith('\\')) {
+    if (PathMapper::isWindowsAbsolute(target) || target.startsWith(u'\\')) {
         const QString host = files_.hostPath(target);
         if (host.isEmpty() || !QFileInfo::exists(host)) return false;
         const QFileInfo info(host);
