@@ -11,6 +11,7 @@ packages=(
     libjpeg-dev libopencv-dev imagemagick
     xvfb xauth xdotool x11-utils
     fonts-noto-cjk
+    clang clang-format-14 clang-tidy-14 libclang-rt-14-dev cppcheck
 )
 
 missing=()
