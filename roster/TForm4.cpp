@@ -1,5 +1,6 @@
 #include "roster/TForm4.h"
 
+#include "platform/Logging.h"
 #include "shell/Errors.h"
 #include "shell/TForm5.h"
 
@@ -196,6 +197,7 @@ void TForm4::guarded(const std::function<void()>& handler) {
         handler();
         render();
     } catch (const ZepaError& error) {
+        qCInfo(lcRoster).noquote() << "Handler stopped:" << error.message();
         render();
         platform_.dialogs.error(error.message());
     }

@@ -1,6 +1,7 @@
 #include "shell/TForm1.h"
 
 #include "platform/BrowserAddress.h"
+#include "platform/Logging.h"
 #include "shell/Errors.h"
 #include "shell/StartupSequence.h"
 #include "shell/TForm2.h"
@@ -140,6 +141,7 @@ void TForm1::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const ZepaError& error) {
+        qCInfo(lcShell).noquote() << "Handler stopped:" << error.message();
         platform_.dialogs.error(error.message());
     }
 }

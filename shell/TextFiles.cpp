@@ -1,5 +1,6 @@
 #include "shell/TextFiles.h"
 
+#include "platform/Logging.h"
 #include "shell/Errors.h"
 
 #include <QStringDecoder>
@@ -100,8 +101,10 @@ QByteArray TextFiles::encode(const QString& text, TextEncoding encoding) const {
 }
 
 void TextFiles::BSAVE(const QString& path, const QString& text) {
-    if (!files_.writeAll(path, encode(text, encoding_)))
+    if (!files_.writeAll(path, encode(text, encoding_))) {
+        qCInfo(lcShell).noquote() << "Cannot create" << path << files_.errorString();
         throw FileError(QStringLiteral("Cannot create file \"%1\".").arg(path), path);
+    }
 }
 
 void TextFiles::BSAVE1(const QString& path, const QString& text) {

@@ -1,5 +1,7 @@
 #include "platform/posix/PosixFiles.h"
 
+#include "platform/Logging.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -10,7 +12,20 @@
 
 namespace zepa {
 
+namespace {
+
+const QString kNoHostPath = QStringLiteral("The path names nothing on this computer");
+const QString kExists = QStringLiteral("Something of that name exists already");
+
+} // namespace
+
 PosixFiles::PosixFiles(PathMapper mapper) : mapper_(std::move(mapper)) {}
+
+bool PosixFiles::failed(const QString& operation, const QString& path, const QString& reason) {
+    error_ = reason;
+    qCInfo(lcPlatform).noquote() << operation << path << "failed:" << reason;
+    return false;
+}
 
 QString PosixFiles::hostPath(const QString& path) const {
     return mapper_.toHost(path);
@@ -39,31 +54,46 @@ bool PosixFiles::anyExists(const QString& path) const {
 
 bool PosixFiles::createFolder(const QString& path, bool withParents) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo::exists(host)) return false;
-    return withParents ? QDir().mkpath(host) : QDir().mkdir(host);
+    if (host.isEmpty()) return failed(QStringLiteral("Creating"), path, kNoHostPath);
+    if (QFileInfo::exists(host)) return failed(QStringLiteral("Creating"), path, kExists);
+    if (withParents ? QDir().mkpath(host) : QDir().mkdir(host)) return true;
+    return failed(QStringLiteral("Creating"), path, QStringLiteral("The folder cannot be created"));
 }
 
 bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite) {
     const QString source = hostPath(from);
     const QString target = hostPath(to);
-    if (source.isEmpty() || target.isEmpty() || !QFileInfo(source).isFile()) return false;
+    const QString copying = QStringLiteral("Copying %1 to").arg(from);
+    if (source.isEmpty() || target.isEmpty()) return failed(copying, to, kNoHostPath);
+    QFile sourceFile(source);
+    if (!QFileInfo(source).isFile())
+        return failed(copying, to, QStringLiteral("The source is not a file"));
     if (QFileInfo::exists(target)) {
-        if (!overwrite || QFileInfo(target).isDir()) return false;
+        if (!overwrite || QFileInfo(target).isDir()) return failed(copying, to, kExists);
         // Replace through a temporary name so that a failed copy keeps the old file.
         const QString temporary = target + QStringLiteral(".zepa-copy");
         QFile::remove(temporary);
-        if (!QFile::copy(source, temporary)) return false;
+        if (!sourceFile.copy(temporary)) return failed(copying, to, sourceFile.errorString());
         QFile::setPermissions(temporary, QFile::permissions(temporary) | QFile::WriteOwner);
         QFile::remove(target);
-        return QFile::rename(temporary, target);
+        QFile copied(temporary);
+        if (!copied.rename(target)) return failed(copying, to, copied.errorString());
+        return true;
     }
-    return QFile::copy(source, target);
+    return sourceFile.copy(target) || failed(copying, to, sourceFile.errorString());
 }
 
 bool PosixFiles::deleteFile(const QString& path) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo(host).isDir()) return false;
-    return QFile::remove(host);
+    if (host.isEmpty()) return failed(QStringLiteral("Deleting"), path, kNoHostPath);
+    if (QFileInfo(host).isDir())
+        return failed(QStringLiteral("Deleting"), path, QStringLiteral("It is a folder"));
+    QFile file(host);
+    if (!file.exists()) { // asked for often, to be sure something is gone: not worth a log line
+        error_ = QStringLiteral("No such file");
+        return false;
+    }
+    return file.remove() || failed(QStringLiteral("Deleting"), path, file.errorString());
 }
 
 bool PosixFiles::isReadOnly(const QString& path) const {
@@ -90,14 +120,18 @@ std::optional<QByteArray> PosixFiles::readAll(const QString& path) const {
 
 bool PosixFiles::writeAll(const QString& path, const QByteArray& bytes) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo(host).isDir()) return false;
+    if (host.isEmpty()) return failed(QStringLiteral("Writing"), path, kNoHostPath);
+    if (QFileInfo(host).isDir())
+        return failed(QStringLiteral("Writing"), path, QStringLiteral("It is a folder"));
     QSaveFile file(host);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(QStringLiteral("Writing"), path, file.errorString());
     if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return failed(QStringLiteral("Writing"), path, reason);
     }
-    return file.commit();
+    return file.commit() || failed(QStringLiteral("Writing"), path, file.errorString());
 }
 
 QStringList PosixFiles::listFiles(const QString& folder, const QStringList& masks) const {

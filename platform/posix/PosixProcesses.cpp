@@ -50,7 +50,12 @@ bool PosixProcesses::terminate(qint64 pid) {
     return pid > 0 && ::kill(pid_t(pid), SIGTERM) == 0;
 }
 
-// Finding and placing other programs' windows comes with the launcher's X11 part.
+// Finding and placing other programs' windows comes with the launcher's X11 part; until then
+// this platform says it cannot, rather than answering "no windows".
+bool PosixProcesses::canPlaceWindows() const {
+    return false;
+}
+
 std::vector<TopLevelWindow> PosixProcesses::topLevelWindows() const {
     return {};
 }

@@ -1,5 +1,7 @@
 #include "platform/posix/QtTransfers.h"
 
+#include "platform/Logging.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -11,13 +13,13 @@
 
 namespace zepa {
 
-QtTransfers::QtTransfers(const Files& files) : files_(files), manager_(new QNetworkAccessManager) {
+QtTransfers::QtTransfers(const Files& files)
+    : files_(files), manager_(std::make_unique<QNetworkAccessManager>()) {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
 }
 
-QtTransfers::~QtTransfers() {
-    delete manager_;
-}
+// Here, where the manager's type is complete.
+QtTransfers::~QtTransfers() = default;
 
 bool QtTransfers::fetch(const QString& address, const QString& file, const Progress& progress) {
     const QString target = files_.hostPath(file);
@@ -50,6 +52,11 @@ bool QtTransfers::fetch(const QString& address, const QString& file, const Progr
                     (status == 0 || (status >= 200 && status < 300));
     reply->deleteLater();
     out.close();
+    if (!ok)
+        qCInfo(lcPlatform).noquote()
+            << "Fetching" << address
+            << "failed:" << (writeFailed ? out.errorString() : reply->errorString()) << "status"
+            << status;
     if (!ok || QFileInfo::exists(target) || !QFile::rename(partial, target)) {
         QFile::remove(partial);
         return false;
