@@ -39,7 +39,7 @@ void giveBack(void* info) {
             return;
         }
     }
-    std::free(block->data);
+    std::free(block->data); // NOLINT(cppcoreguidelines-no-malloc): from take()
     delete block;
 }
 
@@ -55,7 +55,8 @@ Block* take(qsizetype bytes) {
                 return block;
             }
     }
-    void* data = std::malloc(std::size_t(bytes));
+    // Raw memory: QImage gives it back through a plain-function callback, not a destructor.
+    void* data = std::malloc(std::size_t(bytes)); // NOLINT(cppcoreguidelines-no-malloc)
     return data ? new Block{data, bytes} : nullptr;
 }
 

@@ -10,14 +10,15 @@
 namespace zepa {
 namespace {
 
-// libjpeg reports a fatal error by calling back and never returning: jump back out of it.
+// libjpeg reports a fatal error by calling back and never returning: jump back out of it. Its
+// C frames cannot carry an exception, so the jump is the library's own protocol.
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
 };
 
 [[noreturn]] void leaveDecoder(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); // NOLINT(cert-err52-cpp)
 }
 
 void ignoreMessage(j_common_ptr) {}
@@ -73,12 +74,12 @@ std::uint8_t* JpegThumbnailer::rowFor(int y) {
 // Only plain data lives in this frame, so that the jump out of the decoder skips nothing that
 // would need destroying.
 JpegThumbnailer::Outcome JpegThumbnailer::decode(std::FILE* file, int width, int height) {
-    jpeg_decompress_struct info;
-    ErrorManager errors;
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = leaveDecoder;
     errors.base.output_message = ignoreMessage;
-    if (setjmp(errors.jump)) {
+    if (setjmp(errors.jump)) { // NOLINT(cert-err52-cpp): see leaveDecoder
         jpeg_destroy_decompress(&info);
         return Outcome::Unreadable;
     }

@@ -135,6 +135,7 @@ std::vector<QImage> ShapeLibrary::makeThumbnails(const QStringList& hostPaths) {
         std::clamp(QThread::idealThreadCount(), 1, int(std::max<qsizetype>(hostPaths.size(), 1))) -
         1;
     std::vector<std::thread> threads;
+    threads.reserve(helpers);
     for (int t = 0; t < helpers; ++t)
         threads.emplace_back(work);
     work();

@@ -20,7 +20,7 @@ QUrl toBrowserUrl(const QString& address, const Files& files) {
         return QUrl::fromUserInput(address);
     }
     const QString host = path.startsWith(u'/') ? path : files.hostPath(path);
-    if (host.isEmpty()) return QUrl(address);
+    if (host.isEmpty()) return QUrl{address};
     return QUrl::fromLocalFile(host);
 }
 

@@ -124,7 +124,7 @@ void StartupSequence::resolveSaveBase() {
 
 void StartupSequence::resolveStartPage() {
     MainState& s = state_;
-    Files& files = platform_.files;
+    const Files& files = platform_.files;
     const QString candidates[] = {s.OPEN1, s.OPEN2, s.OPEN3, s.OPEN4, s.OPEN5};
     s.LOGO1.clear();
     const QString folders[] = {s.KIJUN + S_ + QLatin1Char('\\'), s.KIJUN};
