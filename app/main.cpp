@@ -5,12 +5,15 @@
 #include "platform/posix/IconvCodec.h"
 #include "platform/posix/PosixPlatform.h"
 #include "roster/TForm4.h"
+#include "shell/GuardedApplication.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
 #include "shell/TForm5.h"
 
-#include <QApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <optional>
 #include <unistd.h>
 
 int main(int argc, char* argv[]) {
@@ -29,11 +32,19 @@ int main(int argc, char* argv[]) {
     // Placing another program's window needs X11; under Wayland we run through XWayland.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    QApplication app(argc, argv);
+    zepa::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZEPA"));
 
-    zepa::PosixPlatform posix;
-    zepa::Platform& platform = posix.platform();
+    // The platform's set-up meets the host (the code page, the display) before any window can
+    // say what went wrong.
+    std::optional<zepa::PosixPlatform> posix;
+    try {
+        posix.emplace();
+    } catch (const std::exception& error) {
+        zepa::GuardedApplication::fail(QString::fromLocal8Bit(error.what()));
+        return EXIT_FAILURE;
+    }
+    zepa::Platform& platform = posix->platform();
     zepa::MainState state;
     state.programFile = platform.desktop.programFile();
     // One owner of the text files' remembered encoding for every window.
@@ -61,5 +72,5 @@ int main(int argc, char* argv[]) {
     };
 
     Form1.show();
-    return app.exec();
+    return QApplication::exec();
 }

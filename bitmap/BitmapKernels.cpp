@@ -180,6 +180,8 @@ QImage resizeBilinear(const SourceRows& source, int width, int height, SimdLevel
     const int bytesPerPixel = source.bytesPerPixel;
     const int sourceWidth = source.width, sourceHeight = source.height;
 
+    // The result first: a size too large to hold fails here, before any plan is made for it.
+    QImage result = newBitmap24(width, height);
     const Axis columns = sampleAxis(width, sourceWidth);
     const Axis rows = sampleAxis(height, sourceHeight);
     const bool avx2 = level == SimdLevel::Avx2;
@@ -214,7 +216,6 @@ QImage resizeBilinear(const SourceRows& source, int width, int height, SimdLevel
     };
     RowCache cache(samples + 1); // the pixel-wise pass writes one double past the row
 
-    QImage result = newBitmap24(width, height);
     for (int iy = 0; iy < height; ++iy) {
         const int y0 = rows.near[iy], y1 = rows.far[iy];
         const double* upper = cache.get(y0, y1, fill);
@@ -230,6 +231,8 @@ QImage resizeBilinear(const SourceRows& source, int width, int height, SimdLevel
 }
 
 TurnedBox turnedBox(int width, int height, double angle) {
+    // An angle without a direction turns by nothing, rather than into undefined corners.
+    if (!std::isfinite(angle)) angle = 0;
     const double ra = angle * kRadiansPerDegree;
     const double sine = std::sin(ra), cosine = std::cos(ra);
     int px[4] = {0, width - 1, width - 1, 0};
@@ -248,6 +251,7 @@ TurnedBox turnedBox(int width, int height, double angle) {
 }
 
 QImage rotateNearest(const QImage& source, double angle, SimdLevel level) {
+    if (!std::isfinite(angle)) angle = 0;
     const int sourceWidth = source.width(), sourceHeight = source.height();
     const TurnedBox box = turnedBox(sourceWidth, sourceHeight, angle);
     const int left = box.left, top = box.top, width = box.width, height = box.height;

@@ -16,7 +16,8 @@ SimdLevel bestSimdLevel();
 std::vector<SimdLevel> supportedSimdLevels();
 
 // The bilinear resize; `source` is a 24-bit bitmap or a 32-bit RGB picture, at least 1 x 1,
-// and `width`, `height` are at least 1. Returns a new 24-bit bitmap.
+// and `width`, `height` are at least 1. Returns a new 24-bit bitmap. The kernels that make a
+// new bitmap throw ZepaError when its memory cannot be had.
 QImage resizeBilinear(const QImage& source, int width, int height, SimdLevel level);
 
 // A source picture given row by row, as a decoder hands it over: only the rows the resize
@@ -36,9 +37,10 @@ std::vector<int> rowsSampled(int sourceHeight, int height);
 struct TurnedBox {
     int left = 0, top = 0, width = 0, height = 0;
 };
-TurnedBox turnedBox(int width, int height, double angle);
+TurnedBox turnedBox(int width, int height, double angle); // a NaN or infinite angle: no turn
 
-// The nearest-neighbour turn of a 24-bit bitmap; returns the new 24-bit bitmap.
+// The nearest-neighbour turn of a 24-bit bitmap; returns the new 24-bit bitmap. A NaN or
+// infinite angle turns by nothing.
 QImage rotateNearest(const QImage& source, double angle, SimdLevel level);
 
 // Mirrors a 24-bit bitmap in place, left to right or top to bottom.

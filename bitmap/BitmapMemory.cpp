@@ -39,7 +39,7 @@ void giveBack(void* info) {
             return;
         }
     }
-    std::free(block->data);
+    std::free(block->data); // NOLINT(cppcoreguidelines-no-malloc): from take()
     delete block;
 }
 
@@ -55,23 +55,32 @@ Block* take(qsizetype bytes) {
                 return block;
             }
     }
-    void* data = std::malloc(std::size_t(bytes));
+    // Raw memory: QImage gives it back through a plain-function callback, not a destructor.
+    void* data = std::malloc(std::size_t(bytes)); // NOLINT(cppcoreguidelines-no-malloc)
     return data ? new Block{data, bytes} : nullptr;
 }
 
 } // namespace
 
 QImage newBitmap24(int width, int height) {
+    const auto refuse = [&] {
+        return ZepaError(
+            QStringLiteral("Not enough memory for a picture of %1 x %2").arg(width).arg(height));
+    };
+    if (width < 1 || height < 1) throw refuse();
     const qsizetype bytesPerLine = (qsizetype(width) * 3 + 3) & ~qsizetype(3);
-    const qsizetype bytes = bytesPerLine * height;
-    Block* block = bytes < kReusedFrom ? nullptr : take(bytes);
-    QImage bitmap = block ? QImage(static_cast<uchar*>(block->data), width, height, bytesPerLine,
-                                   Bitmap24Format, giveBack, block)
-                          : QImage(width, height, Bitmap24Format);
-    // Qt answers a size it cannot hold with a null picture; the pixel loops would write
-    // through it.
-    if (bitmap.isNull())
-        throw ZepaError(QStringLiteral("No memory for a bitmap of %1 x %2").arg(width).arg(height));
+    qsizetype bytes = 0;
+    if (__builtin_mul_overflow(bytesPerLine, qsizetype(height), &bytes)) throw refuse();
+    QImage bitmap;
+    if (bytes >= kReusedFrom) {
+        if (Block* block = take(bytes)) {
+            bitmap = QImage(static_cast<uchar*>(block->data), width, height, bytesPerLine,
+                            Bitmap24Format, giveBack, block);
+            if (bitmap.isNull()) giveBack(block);
+        }
+    }
+    if (bitmap.isNull()) bitmap = QImage(width, height, Bitmap24Format);
+    if (bitmap.isNull()) throw refuse();
     return bitmap;
 }
 

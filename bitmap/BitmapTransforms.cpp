@@ -4,8 +4,32 @@
 #include "kernel/Errors.h"
 
 #include <cmath>
+#include <limits>
+#include <new>
 
 namespace zepa {
+namespace {
+
+// The working memory of a transform that runs out is reported like the bitmap's own.
+template <typename Transform> QImage outOfMemoryAsError(int width, int height, Transform&& run) {
+    try {
+        return run();
+    } catch (const std::bad_alloc&) {
+        throw ZepaError(
+            QStringLiteral("Not enough memory for a picture of %1 x %2").arg(width).arg(height));
+    }
+}
+
+// The truncated product as a whole number; beyond the range of int it stops at the limit,
+// which no bitmap can have.
+int truncatedSize(int length, long double K) {
+    const long double size = std::trunc(length * K);
+    if (size > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (size < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return int(size);
+}
+
+} // namespace
 
 std::uint8_t SetByte(long double aValue) {
     const long double rounded = std::nearbyint(aValue);
@@ -18,17 +42,22 @@ QImage BitmapResize_Bilinear(const QImage& Bitmap, int Width, int Height) {
     if (Width < 1 || Height < 1)
         throw ZepaError(QStringLiteral("Invalid bitmap size %1 x %2").arg(Width).arg(Height));
     if (Bitmap.isNull()) throw ZepaError(QStringLiteral("There is no picture to resize"));
-    return kernels::resizeBilinear(Bitmap, Width, Height, kernels::bestSimdLevel());
+    return outOfMemoryAsError(Width, Height, [&] {
+        return kernels::resizeBilinear(Bitmap, Width, Height, kernels::bestSimdLevel());
+    });
 }
 
 void Rotate(QImage& Source, double Angle) {
     if (Source.isNull()) return;
-    Source = kernels::rotateNearest(toBitmap24(Source), Angle, kernels::bestSimdLevel());
+    Source = outOfMemoryAsError(Source.width(), Source.height(), [&] {
+        return kernels::rotateNearest(toBitmap24(Source), Angle, kernels::bestSimdLevel());
+    });
 }
 
 void KAKUDAI(QImage& picture, long double K) {
-    const int rWidth = int(std::trunc(picture.width() * K));
-    const int rHeight = int(std::trunc(picture.height() * K));
+    if (!std::isfinite(K)) throw ZepaError(QStringLiteral("Invalid zoom factor %1").arg(double(K)));
+    const int rWidth = truncatedSize(picture.width(), K);
+    const int rHeight = truncatedSize(picture.height(), K);
     picture = BitmapResize_Bilinear(picture, rWidth, rHeight);
 }
 

@@ -24,7 +24,7 @@ void CaptureRect(Screen& screen, const QRect& r, QImage& BM) {
 }
 
 QRect primaryScreenRect(const Screen& screen) {
-    return QRect(QPoint(0, 0), screen.primarySize());
+    return {QPoint(0, 0), screen.primarySize()};
 }
 
 } // namespace zepa

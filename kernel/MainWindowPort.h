@@ -6,19 +6,19 @@ namespace zepa {
 
 // The buttons of the main window's side bar and address bar.
 enum class Button {
-    SpeedButton1,
-    SpeedButton2,
-    SpeedButton3,
-    SpeedButton4,
-    SpeedButton5,
-    SpeedButton6,
-    SpeedButton7,
-    SpeedButton8,
-    SpeedButton9,
-    SpeedButton10,
-    SpeedButton11,
-    SpeedButton13,
-    SpeedButton14,
+    SpeedButton1,  ///< first page
+    SpeedButton2,  ///< back
+    SpeedButton3,  ///< reload
+    SpeedButton4,  ///< forward
+    SpeedButton5,  ///< open the address in the system browser
+    SpeedButton6,  ///< new work
+    SpeedButton7,  ///< open the works (download) folder
+    SpeedButton8,  ///< line drawing; hidden by <PEN>0</PEN>
+    SpeedButton9,  ///< left: clip the address, right: clear the clip; hidden by <CLIP>0</CLIP>
+    SpeedButton10, ///< open the clipped address; hidden by <CLIP>0</CLIP>
+    SpeedButton11, ///< go to the typed address
+    SpeedButton13, ///< switch VUNO's menu to kanji
+    SpeedButton14, ///< switch VUNO's menu to hiragana
 };
 
 // What the logic asks of the main window. TForm1 implements it; tests record the calls.

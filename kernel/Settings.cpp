@@ -21,15 +21,15 @@ QString tagValue(const QString& text, const QString& openTag, const QString& clo
 int toInteger(const QString& value) {
     qsizetype i = 0;
     bool negative = false;
-    if (i < value.size() && (value.at(i) == '+' || value.at(i) == '-')) {
-        negative = value.at(i) == '-';
+    if (i < value.size() && (value.at(i) == u'+' || value.at(i) == u'-')) {
+        negative = value.at(i) == u'-';
         ++i;
     }
     if (i == value.size()) throw ConversionError(value);
     qint64 number = 0;
     for (; i < value.size(); ++i) {
         const QChar c = value.at(i);
-        if (c < '0' || c > '9') throw ConversionError(value);
+        if (c < u'0' || c > u'9') throw ConversionError(value);
         number = number * 10 + (c.unicode() - '0');
         if (number > qint64(std::numeric_limits<int>::max()) + 1) throw ConversionError(value);
     }
@@ -44,7 +44,7 @@ int toIntegerOrZero(const QString& value) {
 }
 
 QString homeAddress(const QString& value) {
-    if (value.isEmpty() || value.endsWith('/')) return value + QStringLiteral("index.html");
+    if (value.isEmpty() || value.endsWith(u'/')) return value + QStringLiteral("index.html");
     return value;
 }
 

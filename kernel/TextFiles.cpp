@@ -1,6 +1,9 @@
 #include "kernel/TextFiles.h"
 
 #include "kernel/Errors.h"
+#include "platform/Logging.h"
+
+#include <QStringDecoder>
 
 namespace zepa {
 namespace {
@@ -23,10 +26,10 @@ QString TextFiles::normaliseLineBreaks(const QString& text) {
     out.reserve(text.size() + text.size() / 16);
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == '\r') {
+        if (c == u'\r') {
             out += QLatin1String("\r\n");
-            if (i + 1 < text.size() && text.at(i + 1) == '\n') ++i;
-        } else if (c == '\n') {
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
+        } else if (c == u'\n') {
             out += QLatin1String("\r\n");
         } else {
             out += c;
@@ -40,10 +43,10 @@ QStringList TextFiles::splitLines(const QString& text) {
     QString line;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        if (c == '\r' || c == '\n') {
+        if (c == u'\r' || c == u'\n') {
             lines << line;
             line.clear();
-            if (c == '\r' && i + 1 < text.size() && text.at(i + 1) == '\n') ++i;
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n') ++i;
         } else {
             line += c;
         }
@@ -58,7 +61,9 @@ QString TextFiles::BLOAD(const QString& path) {
     QString text;
     if (bytes->startsWith("\xEF\xBB\xBF")) {
         encoding_ = TextEncoding::Utf8;
-        text = QString::fromUtf8(bytes->mid(3));
+        // Exactly one mark is the encoding's: a second one is text (fromUtf8 would drop it).
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+        text = utf8.decode(QByteArrayView(*bytes).sliced(3));
     } else if (bytes->startsWith("\xFF\xFE")) {
         encoding_ = TextEncoding::Utf16LE;
         text = decodeUtf16(bytes->mid(2), true);
@@ -96,8 +101,10 @@ QByteArray TextFiles::encode(const QString& text, TextEncoding encoding) const {
 }
 
 void TextFiles::BSAVE(const QString& path, const QString& text) {
-    if (!files_.writeAll(path, encode(text, encoding_)))
+    if (!files_.writeAll(path, encode(text, encoding_))) {
+        qCInfo(lcShell).noquote() << "Cannot create" << path << files_.errorString();
         throw FileError(QStringLiteral("Cannot create file \"%1\".").arg(path), path);
+    }
 }
 
 void TextFiles::BSAVE1(const QString& path, const QString& text) {

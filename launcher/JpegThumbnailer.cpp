@@ -1,6 +1,7 @@
 #include "launcher/JpegThumbnailer.h"
 
 #include <QFile>
+#include <QImageReader>
 #include <csetjmp>
 #include <cstdio>
 #include <jpeglib.h>
@@ -9,14 +10,15 @@
 namespace zepa {
 namespace {
 
-// libjpeg reports a fatal error by calling back and never returning: jump back out of it.
+// libjpeg reports a fatal error by calling back and never returning: jump back out of it. Its
+// C frames cannot carry an exception, so the jump is the library's own protocol.
 struct ErrorManager {
     jpeg_error_mgr base;
     std::jmp_buf jump;
 };
 
 [[noreturn]] void leaveDecoder(j_common_ptr info) {
-    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1);
+    std::longjmp(reinterpret_cast<ErrorManager*>(info->err)->jump, 1); // NOLINT(cert-err52-cpp)
 }
 
 void ignoreMessage(j_common_ptr) {}
@@ -36,6 +38,15 @@ JpegThumbnailer::Outcome JpegThumbnailer::thumbnail(const QString& hostPath, int
     if (outcome == Outcome::Done)
         thumbnail = kernels::resizeBilinear(source_, width, height, kernels::bestSimdLevel());
     return outcome;
+}
+
+bool JpegThumbnailer::passesAllocationLimit(qint64 width, qint64 height, int bytesPerPixel) {
+    const qint64 limit = QImageReader::allocationLimit(); // megabytes; 0 is no limit
+    if (limit <= 0) return false;
+    const qint64 bytesPerLine = (width * bytesPerPixel + 3) & ~qint64(3);
+    qint64 bytes = 0;
+    if (__builtin_mul_overflow(bytesPerLine, height, &bytes)) return true;
+    return (bytes >> 20) > limit;
 }
 
 void JpegThumbnailer::prepare(int sourceWidth, int sourceHeight, int height) {
@@ -63,12 +74,12 @@ std::uint8_t* JpegThumbnailer::rowFor(int y) {
 // Only plain data lives in this frame, so that the jump out of the decoder skips nothing that
 // would need destroying.
 JpegThumbnailer::Outcome JpegThumbnailer::decode(std::FILE* file, int width, int height) {
-    jpeg_decompress_struct info;
-    ErrorManager errors;
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = leaveDecoder;
     errors.base.output_message = ignoreMessage;
-    if (setjmp(errors.jump)) {
+    if (setjmp(errors.jump)) { // NOLINT(cert-err52-cpp): see leaveDecoder
         jpeg_destroy_decompress(&info);
         return Outcome::Unreadable;
     }
@@ -78,6 +89,14 @@ JpegThumbnailer::Outcome JpegThumbnailer::decode(std::FILE* file, int width, int
     if (info.num_components != 1 && info.num_components != 3) {
         jpeg_destroy_decompress(&info);
         return Outcome::Unsupported;
+    }
+    // Decided on the header alone: a few damaged bytes can claim gigapixels, and starting
+    // the decoder would already allocate for them (a progressive picture) or walk every
+    // row (any picture). Measured as the image reader would hold it, grey or 32-bit.
+    if (passesAllocationLimit(info.image_width, info.image_height,
+                              info.num_components == 1 ? 1 : 4)) {
+        jpeg_destroy_decompress(&info);
+        return Outcome::TooLarge;
     }
     // Blue, green, red: the rows come out as 24-bit bitmap rows, grey ones too.
     info.out_color_space = JCS_EXT_BGR;

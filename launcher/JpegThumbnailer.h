@@ -19,7 +19,12 @@ public:
         Done,
         Unreadable,  // not a JPEG file, or damaged beyond decoding
         Unsupported, // a colour model it leaves to the general image reader (CMYK)
+        TooLarge,    // its decoded size would pass the image reader's allocation limit
     };
+
+    // Whether a decoded picture of `width` x `height` at `bytesPerPixel` would pass the
+    // limit that QImageReader::allocationLimit() sets for every image it reads.
+    static bool passesAllocationLimit(qint64 width, qint64 height, int bytesPerPixel);
 
     // The picture at `hostPath` resized bilinearly to `width` x `height` into `thumbnail`.
     Outcome thumbnail(const QString& hostPath, int width, int height, QImage& thumbnail);

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "kernel/MainWindowPort.h"
 #include "platform/Dialogs.h"
 #include "platform/Processes.h"
-#include "kernel/MainWindowPort.h"
 
 #include <QString>
 #include <cstdint>

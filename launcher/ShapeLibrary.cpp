@@ -4,6 +4,7 @@
 #include "bitmap/BitmapTransforms.h"
 #include "kernel/Errors.h"
 #include "launcher/JpegThumbnailer.h"
+#include "platform/Logging.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -111,16 +112,21 @@ std::vector<QImage> ShapeLibrary::makeThumbnails(const QStringList& hostPaths) {
         for (qsizetype i = next++; i < hostPaths.size(); i = next++) {
             if (hostPaths[i].isEmpty()) continue;
             const QByteArray format = formatOf(hostPaths[i]);
-            if (format == "jpeg" &&
-                jpeg.thumbnail(hostPaths[i], ThumbWidth, ThumbHeight, thumbnails[i]) !=
-                    JpegThumbnailer::Outcome::Unsupported)
-                continue;
+            if (format == "jpeg") {
+                const auto outcome =
+                    jpeg.thumbnail(hostPaths[i], ThumbWidth, ThumbHeight, thumbnails[i]);
+                if (outcome == JpegThumbnailer::Outcome::TooLarge)
+                    qCInfo(lcLauncher)
+                        << "Not decoded, larger than the allocation limit:" << hostPaths[i];
+                if (outcome != JpegThumbnailer::Outcome::Unsupported) continue;
+            }
             QImageReader reader(hostPaths[i], format);
             reader.setDecideFormatFromContent(false);
             try {
                 if (reader.read(&decoded) && !decoded.isNull())
                     thumbnails[i] = BitmapResize_Bilinear(decoded, ThumbWidth, ThumbHeight);
-            } catch (const std::exception&) {
+            } catch (const std::exception& error) {
+                qCInfo(lcLauncher) << "Not decoded:" << hostPaths[i] << error.what();
                 // Out of memory for one picture: its cell stays white like an unreadable one's.
             }
         }
@@ -129,6 +135,7 @@ std::vector<QImage> ShapeLibrary::makeThumbnails(const QStringList& hostPaths) {
         std::clamp(QThread::idealThreadCount(), 1, int(std::max<qsizetype>(hostPaths.size(), 1))) -
         1;
     std::vector<std::thread> threads;
+    threads.reserve(helpers);
     for (int t = 0; t < helpers; ++t)
         threads.emplace_back(work);
     work();

@@ -30,7 +30,8 @@ public:
     static int sheetHeight(int imageCount);
 
     // The 50 x 36 thumbnails of the images, decoded on every core; a null picture for a file
-    // that cannot be decoded.
+    // that cannot be decoded or whose decoded size would pass the image reader's allocation
+    // limit.
     static std::vector<QImage> makeThumbnails(const QStringList& hostPaths);
 
 private:

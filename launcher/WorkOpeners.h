@@ -1,10 +1,10 @@
 #pragma once
 
+#include "kernel/MainState.h"
+#include "kernel/MainWindowPort.h"
 #include "launcher/Openers.h"
 #include "launcher/ProcessLaunch.h"
 #include "platform/Platform.h"
-#include "kernel/MainState.h"
-#include "kernel/MainWindowPort.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "navigation/Downloads.h"
 
+#include "kernel/Errors.h"
 #include "navigation/LinkForms.h"
 #include "navigation/Manifest.h"
-#include "kernel/Errors.h"
 
 #include <QRandomGenerator>
 

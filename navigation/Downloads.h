@@ -1,10 +1,10 @@
 #pragma once
 
-#include "navigation/Manifest.h"
-#include "platform/Platform.h"
 #include "kernel/MainState.h"
 #include "kernel/MainWindowPort.h"
 #include "kernel/TextFiles.h"
+#include "navigation/Manifest.h"
+#include "platform/Platform.h"
 
 #include <QObject>
 #include <functional>

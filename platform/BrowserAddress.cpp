@@ -13,17 +13,17 @@ bool startsWithDrive(const QString& text) {
 // path "/a". The browser's own forms are percent-encoded; a path pasted after "file://"
 // with backslashes is not.
 QString localPathOf(QString rest) {
-    const bool encoded = !rest.contains('\\');
+    const bool encoded = !rest.contains(u'\\');
     if (encoded) rest = QUrl::fromPercentEncoding(rest.toUtf8());
     // "file://server/share/a" is how a network share appears in an address.
     const bool shareHost = rest.startsWith(QLatin1String("//")) && rest.size() > 2 &&
-                           rest.at(2) != '/' && rest.at(2) != '\\' &&
+                           rest.at(2) != u'/' && rest.at(2) != u'\\' &&
                            !startsWithDrive(rest.mid(2));
-    if (shareHost) return QStringLiteral("\\\\") + rest.mid(2).replace('/', '\\');
-    while (rest.startsWith('/'))
+    if (shareHost) return QStringLiteral("\\\\") + rest.mid(2).replace(u'/', u'\\');
+    while (rest.startsWith(u'/'))
         rest.remove(0, 1);
     if (rest.startsWith(QLatin1String("\\\\"))) return rest;
-    while (rest.startsWith('\\'))
+    while (rest.startsWith(u'\\'))
         rest.remove(0, 1);
     if (startsWithDrive(rest)) return rest;
     return QLatin1Char('/') + rest; // "file:///home/..." as a host would write it
@@ -39,19 +39,19 @@ QUrl toBrowserUrl(const QString& address, const Files& files) {
     QString rest = fileForm ? address.mid(5) : address;
     QString fragment, query;
     bool hasFragment = false, hasQuery = false;
-    if (const qsizetype hash = rest.indexOf('#'); hash >= 0) {
+    if (const qsizetype hash = rest.indexOf(u'#'); hash >= 0) {
         fragment = rest.mid(hash + 1);
         rest.truncate(hash);
         hasFragment = true;
     }
-    if (const qsizetype mark = rest.indexOf('?'); mark >= 0) {
+    if (const qsizetype mark = rest.indexOf(u'?'); mark >= 0) {
         query = rest.mid(mark + 1);
         rest.truncate(mark);
         hasQuery = true;
     }
 
     const QString path = fileForm ? localPathOf(rest) : rest;
-    const QString host = path.startsWith('/') ? path : files.hostPath(path);
+    const QString host = path.startsWith(u'/') ? path : files.hostPath(path);
     if (host.isEmpty()) return QUrl(address);
     QUrl url = QUrl::fromLocalFile(host);
     if (hasQuery) url.setQuery(query, QUrl::TolerantMode);
@@ -64,13 +64,13 @@ QString fromBrowserUrl(const QUrl& url, const Files& files) {
     QString path = files.windowsPath(url.toLocalFile());
     // Escape what would otherwise be read back as something else: "%" first, so that a
     // file named "a%20b.html" stays that file.
-    path.replace('%', QLatin1String("%25"));
-    path.replace('#', QLatin1String("%23"));
-    path.replace('?', QLatin1String("%3F"));
-    path.replace(' ', QLatin1String("%20"));
-    path.replace('\\', '/');
+    path.replace(u'%', QLatin1String("%25"));
+    path.replace(u'#', QLatin1String("%23"));
+    path.replace(u'?', QLatin1String("%3F"));
+    path.replace(u' ', QLatin1String("%20"));
+    path.replace(u'\\', u'/');
     QString address = path.startsWith(QLatin1String("//")) ? QStringLiteral("file:") + path
-                                                          : QStringLiteral("file:///") + path;
+                                                           : QStringLiteral("file:///") + path;
     if (url.hasQuery()) address += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
     if (url.hasFragment()) address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
     return address;

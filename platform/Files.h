@@ -75,6 +75,9 @@ public:
     virtual QString hostPath(const QString& path) const = 0;
     // The Windows form of a host path.
     virtual QString windowsPath(const QString& hostPath) const = 0;
+    // Why the last createFolder, copyFile, deleteFile or writeAll that returned false failed,
+    // as the system words it; empty where the implementation cannot tell.
+    virtual QString errorString() const { return {}; }
 };
 
 } // namespace zepa

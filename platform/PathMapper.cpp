@@ -9,7 +9,7 @@ namespace zepa {
 namespace {
 
 QString joinHost(const QString& base, const QString& name) {
-    return base.endsWith('/') ? base + name : base + '/' + name;
+    return base.endsWith(u'/') ? base + name : base + u'/' + name;
 }
 
 // The entry of `folder` that is `name` apart from case; nothing when there is none.
@@ -29,7 +29,7 @@ bool isForbiddenInName(QChar c) {
 }
 
 QString withoutTrailingDotsAndSpaces(QString part) {
-    while (!part.isEmpty() && (part.endsWith('.') || part.endsWith(' ')))
+    while (!part.isEmpty() && (part.endsWith(u'.') || part.endsWith(u' ')))
         part.chop(1);
     return part;
 }
@@ -37,27 +37,27 @@ QString withoutTrailingDotsAndSpaces(QString part) {
 // A host folder as the setting gave it, or empty when it is not absolute.
 QString hostRoot(QString root) {
     root = root.trimmed();
-    if (!root.startsWith('/')) return {};
-    while (root.size() > 1 && root.endsWith('/'))
+    if (!root.startsWith(u'/')) return {};
+    while (root.size() > 1 && root.endsWith(u'/'))
         root.chop(1);
     return root;
 }
 
 bool isInside(const QString& clean, const QString& root) {
-    return root == QLatin1String("/") || clean == root || clean.startsWith(root + '/');
+    return root == QLatin1String("/") || clean == root || clean.startsWith(root + u'/');
 }
 
 } // namespace
 
 PathMapper::PathMapper(const QMap<QChar, QString>& drives, const QList<Share>& shares)
     : drives_(drives), shares_(shares) {
-    if (!drives_.contains('Z')) drives_.insert('Z', QStringLiteral("/"));
+    if (!drives_.contains(u'Z')) drives_.insert(u'Z', QStringLiteral("/"));
 }
 
 QMap<QChar, QString> PathMapper::parseDrives(const QString& setting) {
     QMap<QChar, QString> drives;
-    for (const QString& item : setting.split(';', Qt::SkipEmptyParts)) {
-        const int eq = item.indexOf('=');
+    for (const QString& item : setting.split(u';', Qt::SkipEmptyParts)) {
+        const int eq = item.indexOf(u'=');
         if (eq != 1 || !item.at(0).isLetter() || item.at(0).unicode() >= 128) continue;
         const QString root = hostRoot(item.mid(eq + 1));
         if (!root.isEmpty()) drives.insert(item.at(0).toUpper(), root);
@@ -67,13 +67,13 @@ QMap<QChar, QString> PathMapper::parseDrives(const QString& setting) {
 
 QList<PathMapper::Share> PathMapper::parseShares(const QString& setting) {
     QList<Share> shares;
-    for (const QString& item : setting.split(';', Qt::SkipEmptyParts)) {
-        const int eq = item.indexOf('=');
+    for (const QString& item : setting.split(u';', Qt::SkipEmptyParts)) {
+        const int eq = item.indexOf(u'=');
         if (eq < 0) continue;
         QString name = item.left(eq).trimmed();
-        name.replace('/', '\\');
+        name.replace(u'/', u'\\');
         if (!name.startsWith(QLatin1String("\\\\"))) continue;
-        const QStringList parts = name.mid(2).split('\\');
+        const QStringList parts = name.mid(2).split(u'\\');
         // Exactly a server and a share, both named.
         if (parts.size() != 2 || parts[0].isEmpty() || parts[1].isEmpty()) continue;
         const QString root = hostRoot(item.mid(eq + 1));
@@ -87,38 +87,39 @@ PathMapper PathMapper::fromSetting(const QString& setting) {
 }
 
 PathMapper PathMapper::fromEnvironment() {
-    return fromSetting(QProcessEnvironment::systemEnvironment().value("ZEPA_DRIVES"));
+    return fromSetting(
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZEPA_DRIVES")));
 }
 
 bool PathMapper::isWindowsAbsolute(const QString& path) {
-    return path.size() >= 2 && path.at(1) == ':' && path.at(0).isLetter() &&
+    return path.size() >= 2 && path.at(1) == u':' && path.at(0).isLetter() &&
            path.at(0).unicode() < 128;
 }
 
 QString PathMapper::toHost(const QString& windowsPath) const {
     QString path = windowsPath;
-    path.replace('/', '\\');
+    path.replace(u'/', u'\\');
     if (path.isEmpty() || path.contains(QChar(0))) return {};
 
     QString root;
     QString rest;
     if (path.startsWith(QLatin1String("\\\\"))) {
         // "\\server\share\rest"; the device forms "\\?\" and "\\.\" name nothing here.
-        const QStringList parts = path.mid(2).split('\\');
+        const QStringList parts = path.mid(2).split(u'\\');
         if (parts.size() < 2 || parts[0].isEmpty() || parts[1].isEmpty()) return {};
-        const QString name = QStringLiteral("\\\\") + parts[0] + '\\' + parts[1];
+        const QString name = QStringLiteral("\\\\") + parts[0] + u'\\' + parts[1];
         for (const Share& share : shares_)
             if (share.name.compare(name, Qt::CaseInsensitive) == 0) root = share.root;
         if (root.isEmpty()) return {};
-        rest = QStringList(parts.mid(2)).join('\\');
+        rest = QStringList(parts.mid(2)).join(u'\\');
         if (parts.size() == 2) rest = QStringLiteral("\\");
     } else if (isWindowsAbsolute(path)) {
         const QChar drive = path.at(0).toUpper();
         if (!drives_.contains(drive)) return {};
         root = drives_.value(drive);
         rest = path.mid(2);
-    } else if (path.startsWith('\\')) {
-        root = drives_.value('Z');
+    } else if (path.startsWith(u'\\')) {
+        root = drives_.value(u'Z');
         rest = path;
     } else {
         root = QDir::currentPath();
@@ -126,7 +127,7 @@ QString PathMapper::toHost(const QString& windowsPath) const {
     }
 
     QStringList parts;
-    for (const QString& written : rest.split('\\', Qt::SkipEmptyParts)) {
+    for (const QString& written : rest.split(u'\\', Qt::SkipEmptyParts)) {
         if (written == QLatin1String("..")) {
             if (!parts.isEmpty()) parts.removeLast();
             continue;
@@ -147,7 +148,7 @@ QString PathMapper::toHost(const QString& windowsPath) const {
         host = joinHost(host, found.value_or(part));
     }
     // "a\b\" names a folder: a file b must not answer for it.
-    if ((rest.endsWith('\\') || rest.isEmpty()) && !host.endsWith('/')) host += '/';
+    if ((rest.endsWith(u'\\') || rest.isEmpty()) && !host.endsWith(u'/')) host += u'/';
     return host;
 }
 
@@ -156,11 +157,11 @@ QString PathMapper::toWindows(const QString& hostPath) const {
     // The deepest root that holds the path names it: a share or drive mounted inside Z:
     // wins over Z: itself.
     QString prefix = QStringLiteral("Z:");
-    QString bestRoot = drives_.value('Z');
+    QString bestRoot = drives_.value(u'Z');
     if (!isInside(clean, bestRoot)) bestRoot.clear();
     for (auto it = drives_.cbegin(); it != drives_.cend(); ++it)
         if (isInside(clean, it.value()) && it.value().size() > bestRoot.size()) {
-            prefix = QString(it.key()) + ':';
+            prefix = QString(it.key()) + u':';
             bestRoot = it.value();
         }
     for (const Share& share : shares_)
@@ -170,8 +171,8 @@ QString PathMapper::toWindows(const QString& hostPath) const {
         }
     if (bestRoot.isEmpty()) return {};
     QString rest = bestRoot == QLatin1String("/") ? clean.mid(1) : clean.mid(bestRoot.size() + 1);
-    rest.replace('/', '\\');
-    return prefix + '\\' + rest;
+    rest.replace(u'/', u'\\');
+    return prefix + u'\\' + rest;
 }
 
 } // namespace zepa

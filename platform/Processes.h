@@ -30,6 +30,9 @@ public:
     virtual bool running(qint64 pid) const = 0;
     // Ends the process; false when it could not be ended.
     virtual bool terminate(qint64 pid) = 0;
+    // Whether this platform can list, place and raise other programs' windows. Where it
+    // cannot, topLevelWindows() is always empty and placeWindow and bringToFront fail.
+    virtual bool canPlaceWindows() const = 0;
     // Top-level windows, topmost first.
     virtual std::vector<TopLevelWindow> topLevelWindows() const = 0;
     // Restores the window to normal state at the rectangle; false when it is gone.

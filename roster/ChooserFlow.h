@@ -76,11 +76,11 @@ public:
 
     const ChooserScreen& screen() const { return screen_; }
 
-    int M1 = 0;
-    int M2 = 0;
-    int M3 = 0;
-    QString M12;
-    QString M22;
+    int M1 = 0;  ///< grade buttons shown by the last grade-list read
+    int M2 = 0;  ///< class buttons shown by the last class-list read
+    int M3 = 0;  ///< name buttons shown by the last name-list read
+    QString M12; ///< the chosen grade's number, "1" to "7"; empty until one is chosen
+    QString M22; ///< the chosen class's number, "1" to "8"
 
 private:
     std::optional<QString> readRosterFile(const QString& F);

@@ -1,6 +1,7 @@
 #include "roster/TForm4.h"
 
 #include "kernel/Errors.h"
+#include "platform/Logging.h"
 #include "shell/TForm5.h"
 
 #include <QApplication>
@@ -197,6 +198,7 @@ void TForm4::guarded(const std::function<void()>& handler) {
         handler();
         render();
     } catch (const ZepaError& error) {
+        qCInfo(lcRoster).noquote() << "Handler stopped:" << error.message();
         render();
         platform_.dialogs.error(error.message());
     }

@@ -15,6 +15,7 @@ packages=(
     xvfb xauth xdotool x11-utils curl
     openbox wine wine64 gcc-mingw-w64-x86-64
     fonts-noto-cjk
+    clang clang-format-14 clang-tidy-14 libclang-rt-14-dev cppcheck
 )
 if [ "${1:-}" = "--bench" ]; then
     # OpenCV and ImageMagick only serve as yardsticks for the bitmap benchmarks.

@@ -8,3 +8,5 @@ bash scripts/install-deps.sh
 bash scripts/build.sh -DZEPA_WERROR=ON
 cd build
 ctest --output-on-failure --timeout 600 </dev/null
+# ---- gates beyond the tests: format, static analysis, sanitizer build, short fuzz runs ----
+bash ../scripts/run-gates.sh

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Platform.h"
 #include "kernel/MainState.h"
+#include "platform/Platform.h"
 
 #include <QString>
 

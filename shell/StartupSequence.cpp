@@ -18,14 +18,14 @@ QString withBackslash(const QString& folder) {
 } // namespace
 
 QString StartupSequence::fileName(const QString& path) {
-    const qsizetype slash = std::max(path.lastIndexOf('\\'), path.lastIndexOf('/'));
+    const qsizetype slash = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
     return path.mid(slash + 1);
 }
 
 QString StartupSequence::stem(const QString& programName) {
     QString name = programName;
-    if (name.startsWith('_')) name.remove(0, 1);
-    const qsizetype dot = name.lastIndexOf('.');
+    if (name.startsWith(u'_')) name.remove(0, 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 ? name.left(dot) : name;
 }
 
@@ -38,7 +38,7 @@ bool StartupSequence::decideLayout() {
     s.DL = false;
 
     const QString name = fileName(s.programFile);
-    s.DL = name.startsWith('_');
+    s.DL = name.startsWith(u'_');
     S_ = stem(name);
     s.KIJUN = s.programFile.left(s.programFile.size() - name.size());
     s.ZEPAHOZONDIR = s.KIJUN;
@@ -118,9 +118,9 @@ void StartupSequence::resolveSaveBase() {
         s.ZEPAHOZONDIR = s.DESKTOP;
         return;
     }
-    if (dir.contains(':') || dir.startsWith(QLatin1String("\\\\")))
+    if (dir.contains(u':') || dir.startsWith(QLatin1String("\\\\")))
         s.ZEPAHOZONDIR = withBackslash(dir); // drive, network folder
-    else if (dir.startsWith('/'))
+    else if (dir.startsWith(u'/'))
         s.ZEPAHOZONDIR = withBackslash(files.windowsPath(dir)); // a host absolute folder
     else
         s.ZEPAHOZONDIR = s.KIJUN2 + withBackslash(dir);
@@ -130,7 +130,7 @@ void StartupSequence::resolveSaveBase() {
 
 void StartupSequence::resolveStartPage() {
     MainState& s = state_;
-    Files& files = platform_.files;
+    const Files& files = platform_.files;
     const QString candidates[] = {s.OPEN1, s.OPEN2, s.OPEN3, s.OPEN4, s.OPEN5};
     s.LOGO1.clear();
     const QString folders[] = {s.KIJUN + S_ + QLatin1Char('\\'), s.KIJUN};
@@ -164,7 +164,7 @@ void StartupSequence::copyStarterWorks() {
     Files& files = platform_.files;
     // One look at the folder of VUNO's that holds the works instead of a hundred: only names
     // found there are tried. A LOAD value may name a sub-folder ("sub\課題").
-    const qsizetype slash = std::max(LDVN_.lastIndexOf('\\'), LDVN_.lastIndexOf('/'));
+    const qsizetype slash = std::max(LDVN_.lastIndexOf(u'\\'), LDVN_.lastIndexOf(u'/'));
     const QString folderPart = LDVN_.left(slash + 1);
     QSet<QString> present;
     for (const QString& name :
@@ -173,7 +173,7 @@ void StartupSequence::copyStarterWorks() {
     for (int i = 1; i <= 100; ++i) {
         const QString name = LDVN_ + QString::number(i) + QStringLiteral(".vnx");
         const QString filePart = name.mid(slash + 1);
-        if (!filePart.startsWith('.') && !present.contains(filePart.toLower())) continue;
+        if (!filePart.startsWith(u'.') && !present.contains(filePart.toLower())) continue;
         const QString target = s.ZEPAHOZON + name;
         const QString source = withBackslash(s.VUNOEDIR) + name;
         if (files.fileExists(target) || !files.fileExists(source)) continue;
@@ -188,7 +188,7 @@ void StartupSequence::resolveStartAddress() {
         s.SYOKIURL = QStringLiteral("file://") + s.KIJUNDIR + s.LOGO1;
         return;
     }
-    const qsizetype backslash = s.HOME.indexOf('\\');
+    const qsizetype backslash = s.HOME.indexOf(u'\\');
     if (backslash >= 0) s.HOME = QStringLiteral("file://") + s.KIJUNDIR + s.HOME.mid(backslash + 1);
     s.SYOKIURL = s.HOME;
 }

@@ -49,11 +49,11 @@ private:
     Platform& platform_;
     MainWindowPort& window_;
 
-    QString TT_;
-    QString LDVN_;
-    QString CLIP_;
-    QString S_;
-    QString startTime_;
+    QString TT_;        ///< the settings file's whole text
+    QString LDVN_;      ///< file-name stem of the starter works, from <LOAD>
+    QString CLIP_;      ///< the <CLIP> value: "0" hides the clip buttons
+    QString S_;         ///< the program file's stem, without a leading "_"
+    QString startTime_; ///< the clock's text at start, for the usage log
 };
 
 } // namespace zepa

@@ -3,6 +3,7 @@
 #include "kernel/Errors.h"
 #include "navigation/LinkForms.h"
 #include "platform/BrowserAddress.h"
+#include "platform/Logging.h"
 #include "shell/BoardOpening.h"
 #include "shell/StartupSequence.h"
 #include "shell/TForm2.h"
@@ -188,6 +189,7 @@ void TForm1::guarded(const std::function<void()>& handler) {
     try {
         handler();
     } catch (const ZepaError& error) {
+        qCInfo(lcShell).noquote() << "Handler stopped:" << error.message();
         platform_.dialogs.error(error.message());
     }
 }

@@ -29,6 +29,7 @@ class TForm1 : public QWidget, public MainWindowPort {
 public:
     TForm1(MainState& state, TextFiles& text, Platform& platform);
     ~TForm1() override;
+    Q_DISABLE_COPY_MOVE(TForm1)
 
     // The windows it shows; all exist before the first show.
     void setWaitNotice(TForm2* form2) { Form2 = form2; }

@@ -21,10 +21,10 @@ namespace {
 
 QString hostPath(const QString& argument) {
     // A project may arrive in Windows form when the caller speaks it; drive Z: is the root.
-    if (argument.size() >= 2 && argument.at(1) == ':' && argument.at(0).toUpper() == 'Z') {
+    if (argument.size() >= 2 && argument.at(1) == u':' && argument.at(0).toUpper() == u'Z') {
         QString rest = argument.mid(2);
-        rest.replace('\\', '/');
-        return rest.startsWith('/') ? rest : '/' + rest;
+        rest.replace(u'\\', u'/');
+        return rest.startsWith(u'/') ? rest : u'/' + rest;
     }
     return argument;
 }
@@ -80,8 +80,11 @@ int main(int argc, char* argv[]) {
 
     const bool kanji = kanjiMenus();
     const QStringList menus =
-        kanji ? QStringList{"ファイル", "編集", "実行", "図形", "設定"}
-              : QStringList{"ファイル", "へんしゅう", "じっこう", "ずけい", "せってい"};
+        kanji ? QStringList{QStringLiteral("ファイル"), QStringLiteral("編集"),
+                            QStringLiteral("実行"), QStringLiteral("図形"), QStringLiteral("設定")}
+              : QStringList{QStringLiteral("ファイル"), QStringLiteral("へんしゅう"),
+                            QStringLiteral("じっこう"), QStringLiteral("ずけい"),
+                            QStringLiteral("せってい")};
     for (const QString& title : menus)
         window.menuBar()->addMenu(title);
 

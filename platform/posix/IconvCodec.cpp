@@ -62,7 +62,8 @@ bool IconvCodec::isKnown(const QByteArray& codePage) {
 }
 
 QByteArray IconvCodec::codePageFromEnvironment() {
-    const QString name = QProcessEnvironment::systemEnvironment().value("ZEPA_ANSI_CODEPAGE");
+    const QString name =
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("ZEPA_ANSI_CODEPAGE"));
     return name.isEmpty() ? QByteArray("CP932") : name.toLatin1();
 }
 
@@ -87,8 +88,12 @@ QByteArray IconvCodec::encode(const QString& text) const {
     QByteArray out;
     while (converter.run(in, inLeft, out) > 0) {
         out.append('?');
-        const char16_t unit = *reinterpret_cast<const char16_t*>(in);
-        const size_t skip = (unit >= 0xD800 && unit < 0xDC00 && inLeft >= 4) ? 4 : 2;
+        // A pair the code page cannot hold is one character; a lone half is one unit, and
+        // what follows it is read again.
+        const auto* units = reinterpret_cast<const char16_t*>(in);
+        const bool pair =
+            inLeft >= 4 && QChar::isHighSurrogate(units[0]) && QChar::isLowSurrogate(units[1]);
+        const size_t skip = pair ? 4 : 2;
         in += skip;
         inLeft -= std::min(skip, inLeft);
     }

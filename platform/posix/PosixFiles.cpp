@@ -1,5 +1,7 @@
 #include "platform/posix/PosixFiles.h"
 
+#include "platform/Logging.h"
+
 #include <QCollator>
 #include <QDir>
 #include <QFile>
@@ -30,9 +32,20 @@ bool mayCreate(const QString& host) {
     return above.isDir() && !hostReadOnly(above.absoluteFilePath());
 }
 
+const QString kNoHostPath = QStringLiteral("The path names nothing on this computer");
+const QString kExists = QStringLiteral("Something of that name exists already");
+const QString kReadOnly = QStringLiteral("The file is read-only");
+const QString kReadOnlyFolder = QStringLiteral("The folder is read-only");
+
 } // namespace
 
 PosixFiles::PosixFiles(PathMapper mapper) : mapper_(std::move(mapper)) {}
+
+bool PosixFiles::failed(const QString& operation, const QString& path, const QString& reason) {
+    error_ = reason;
+    qCInfo(lcPlatform).noquote() << operation << path << "failed:" << reason;
+    return false;
+}
 
 QString PosixFiles::hostPath(const QString& path) const {
     return mapper_.toHost(path);
@@ -61,17 +74,20 @@ bool PosixFiles::anyExists(const QString& path) const {
 
 bool PosixFiles::createFolder(const QString& path, bool withParents) {
     QString host = hostPath(path);
-    while (host.size() > 1 && host.endsWith('/'))
+    while (host.size() > 1 && host.endsWith(u'/'))
         host.chop(1);
-    if (host.isEmpty() || QFileInfo::exists(host) || !mayCreate(host)) return false;
-    return withParents ? QDir().mkpath(host) : QDir().mkdir(host);
+    if (host.isEmpty()) return failed(QStringLiteral("Creating"), path, kNoHostPath);
+    if (QFileInfo::exists(host)) return failed(QStringLiteral("Creating"), path, kExists);
+    if (!mayCreate(host)) return failed(QStringLiteral("Creating"), path, kReadOnlyFolder);
+    if (withParents ? QDir().mkpath(host) : QDir().mkdir(host)) return true;
+    return failed(QStringLiteral("Creating"), path, QStringLiteral("The folder cannot be created"));
 }
 
 bool PosixFiles::canCreateIn(const QString& folder) {
     const QString host = hostPath(folder);
     if (host.isEmpty() || !QFileInfo(host).isDir()) return false;
-    const QString probe = QDir(host).filePath(
-        QStringLiteral(".zepa-probe-") + QUuid::createUuid().toString(QUuid::WithoutBraces));
+    const QString probe = QDir(host).filePath(QStringLiteral(".zepa-probe-") +
+                                              QUuid::createUuid().toString(QUuid::WithoutBraces));
     if (!mayCreate(probe) || !QDir().mkdir(probe)) return false;
     QDir().rmdir(probe);
     return true;
@@ -80,24 +96,40 @@ bool PosixFiles::canCreateIn(const QString& folder) {
 bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite) {
     const QString source = hostPath(from);
     const QString target = hostPath(to);
-    if (source.isEmpty() || target.isEmpty() || !QFileInfo(source).isFile()) return false;
+    const QString copying = QStringLiteral("Copying %1 to").arg(from);
+    if (source.isEmpty() || target.isEmpty()) return failed(copying, to, kNoHostPath);
+    QFile sourceFile(source);
+    if (!QFileInfo(source).isFile())
+        return failed(copying, to, QStringLiteral("The source is not a file"));
     if (QFileInfo::exists(target)) {
-        if (!overwrite || QFileInfo(target).isDir() || hostReadOnly(target)) return false;
+        if (!overwrite || QFileInfo(target).isDir()) return failed(copying, to, kExists);
+        if (hostReadOnly(target)) return failed(copying, to, kReadOnly);
         // Replace through a temporary name so that a failed copy keeps the old file.
         const QString temporary = target + QStringLiteral(".zepa-copy");
         QFile::remove(temporary);
-        if (!QFile::copy(source, temporary)) return false;
+        if (!sourceFile.copy(temporary)) return failed(copying, to, sourceFile.errorString());
         QFile::setPermissions(temporary, QFile::permissions(temporary) | QFile::WriteOwner);
         QFile::remove(target);
-        return QFile::rename(temporary, target);
+        QFile copied(temporary);
+        if (!copied.rename(target)) return failed(copying, to, copied.errorString());
+        return true;
     }
-    return mayCreate(target) && QFile::copy(source, target);
+    if (!mayCreate(target)) return failed(copying, to, kReadOnlyFolder);
+    return sourceFile.copy(target) || failed(copying, to, sourceFile.errorString());
 }
 
 bool PosixFiles::deleteFile(const QString& path) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo(host).isDir() || hostReadOnly(host)) return false;
-    return QFile::remove(host);
+    if (host.isEmpty()) return failed(QStringLiteral("Deleting"), path, kNoHostPath);
+    if (QFileInfo(host).isDir())
+        return failed(QStringLiteral("Deleting"), path, QStringLiteral("It is a folder"));
+    if (hostReadOnly(host)) return failed(QStringLiteral("Deleting"), path, kReadOnly);
+    QFile file(host);
+    if (!file.exists()) { // asked for often, to be sure something is gone: not worth a log line
+        error_ = QStringLiteral("No such file");
+        return false;
+    }
+    return file.remove() || failed(QStringLiteral("Deleting"), path, file.errorString());
 }
 
 bool PosixFiles::isReadOnly(const QString& path) const {
@@ -122,15 +154,21 @@ std::optional<QByteArray> PosixFiles::readAll(const QString& path) const {
 
 bool PosixFiles::writeAll(const QString& path, const QByteArray& bytes) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || QFileInfo(host).isDir()) return false;
-    if (QFileInfo::exists(host) ? hostReadOnly(host) : !mayCreate(host)) return false;
+    if (host.isEmpty()) return failed(QStringLiteral("Writing"), path, kNoHostPath);
+    if (QFileInfo(host).isDir())
+        return failed(QStringLiteral("Writing"), path, QStringLiteral("It is a folder"));
+    if (QFileInfo::exists(host) ? hostReadOnly(host) : !mayCreate(host))
+        return failed(QStringLiteral("Writing"), path,
+                      QFileInfo::exists(host) ? kReadOnly : kReadOnlyFolder);
     QSaveFile file(host);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return failed(QStringLiteral("Writing"), path, file.errorString());
     if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
         file.cancelWriting();
-        return false;
+        return failed(QStringLiteral("Writing"), path, reason);
     }
-    return file.commit();
+    return file.commit() || failed(QStringLiteral("Writing"), path, file.errorString());
 }
 
 QStringList PosixFiles::listFiles(const QString& folder, const QStringList& masks) const {
@@ -145,7 +183,7 @@ QStringList PosixFiles::listFiles(const QString& folder, const QStringList& mask
     QStringList names;
     const QStringList entries = dir.entryList(QDir::Files | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
-        if (entry.startsWith('.')) continue;
+        if (entry.startsWith(u'.')) continue;
         for (const QRegularExpression& pattern : patterns)
             if (pattern.match(entry).hasMatch()) {
                 names << entry;

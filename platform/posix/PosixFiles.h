@@ -27,9 +27,14 @@ public:
     QString currentFolder() const override;
     QString hostPath(const QString& path) const override;
     QString windowsPath(const QString& hostPath) const override;
+    QString errorString() const override { return error_; }
 
 private:
+    // Keeps and logs the reason; returns false for the caller to pass on.
+    bool failed(const QString& operation, const QString& path, const QString& reason);
+
     PathMapper mapper_;
+    QString error_;
 };
 
 } // namespace zepa

@@ -54,6 +54,12 @@ bool PosixProcesses::terminate(qint64 pid) {
     return handles_.terminate(pid, terminateGraceMs);
 }
 
+// Without an X display (a Wayland session without XWayland, a console) an empty window list
+// would read as "nothing there"; this says that nothing can be found at all.
+bool PosixProcesses::canPlaceWindows() const {
+    return windows_.available();
+}
+
 std::vector<TopLevelWindow> PosixProcesses::topLevelWindows() const {
     return windows_.topLevelWindows();
 }

@@ -14,6 +14,7 @@ public:
     ReadyState waitReady(qint64 pid, int ms) override;
     bool running(qint64 pid) const override;
     bool terminate(qint64 pid) override;
+    bool canPlaceWindows() const override;
     std::vector<TopLevelWindow> topLevelWindows() const override;
     bool placeWindow(std::uint32_t window, const QRect& rect) override;
     bool bringToFront(std::uint32_t window) override;

@@ -358,4 +358,8 @@ bool XcbWindows::bringToFront(std::uint32_t window) {
     return true;
 }
 
+bool XcbWindows::available() {
+    return connect();
+}
+
 } // namespace zepa

@@ -30,6 +30,8 @@ public:
     bool bringToFront(std::uint32_t window);
     // Whether a window manager that follows EWMH runs on the display.
     bool windowManagerRuns();
+    // Whether an X display can be reached at all: without one nothing can be found or placed.
+    bool available();
 
 private:
     enum Atom {

@@ -43,6 +43,7 @@ public:
     ReadyState waitReady(qint64, int) override { return ReadyState::Failed; }
     bool running(qint64) const override { return false; }
     bool terminate(qint64) override { return false; }
+    bool canPlaceWindows() const override { return false; }
     std::vector<TopLevelWindow> topLevelWindows() const override { return {}; }
     bool placeWindow(std::uint32_t, const QRect&) override { return false; }
     bool bringToFront(std::uint32_t) override { return false; }

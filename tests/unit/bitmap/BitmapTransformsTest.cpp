@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -261,6 +263,49 @@ TEST(KAKUDAI, ZoomToNothingIsRefusedAndKeepsThePicture) {
     const QImage before = picture;
     EXPECT_THROW(KAKUDAI(picture, 0.05L), ZepaError);
     EXPECT_TRUE(sameBytes(picture, before));
+}
+
+// A factor without a size, or a result no memory holds, is an error the drawing board shows;
+// the picture stays as it was.
+TEST(KAKUDAI, FactorsWithoutAUsableResultAreErrorsAndKeepThePicture) {
+    const long double factors[] = {std::numeric_limits<long double>::quiet_NaN(),
+                                   std::numeric_limits<long double>::infinity(),
+                                   -std::numeric_limits<long double>::infinity(),
+                                   1e6L,  // 10 million pixels square
+                                   1e30L, // beyond any whole-number size
+                                   -1e30L};
+    for (const long double k : factors) {
+        QImage picture = noise(10, 10, 11);
+        const QImage before = picture.copy();
+        EXPECT_THROW(KAKUDAI(picture, k), ZepaError) << double(k);
+        EXPECT_TRUE(sameBytes(picture, before)) << double(k);
+    }
+}
+
+TEST(Rotate, AnAngleWithoutADirectionTurnsByNothing) {
+    const double angles[] = {std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    for (const SimdLevel level : kernels::supportedSimdLevels())
+        for (const double angle : angles) {
+            const QImage picture = noise(7, 5, 12);
+            EXPECT_TRUE(sameBytes(kernels::rotateNearest(picture, angle, level), picture))
+                << int(level) << " by " << angle;
+        }
+}
+
+TEST(Rotate, AResultNoMemoryHoldsIsAnErrorAndKeepsThePicture) {
+    QImage picture = noise(1 << 20, 1, 13); // turned by 45 degrees: 1.6 TB
+    const QImage before = picture.copy();
+    EXPECT_THROW(KAITEN(picture, 45), ZepaError);
+    EXPECT_TRUE(sameBytes(picture, before));
+}
+
+TEST(BitmapMemory, SizesNoMemoryHoldsAreErrors) {
+    const QSize sizes[] = {{0, 5}, {5, -1}, {1 << 30, 1 << 30}, {INT_MAX, INT_MAX}};
+    for (const QSize size : sizes)
+        EXPECT_THROW(newBitmap24(size.width(), size.height()), ZepaError)
+            << size.width() << "x" << size.height();
 }
 
 TEST(BitmapMemory, LargeBitmapsAliveTogetherNeverShareTheirPixels) {

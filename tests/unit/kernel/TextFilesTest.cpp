@@ -48,6 +48,34 @@ TEST_F(TextFilesTest, ReadsEveryEncodingByItsMark) {
     }
 }
 
+// Exactly one byte-order mark belongs to the encoding; what follows it is the text as it is.
+TEST_F(TextFilesTest, OnlyTheFirstByteOrderMarkIsRemoved) {
+    const QString bom(QChar(0xFEFF));
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QString expected;
+    } cases[] = {
+        {"utf8twice",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "A",
+         bom + QStringLiteral("A")},
+        {"utf8once",
+         "\xEF\xBB\xBF"
+         "A",
+         QStringLiteral("A")},
+        {"utf16twice",
+         QByteArray("\xFF\xFE\xFF\xFE"
+                    "A\0",
+                    6),
+         bom + QStringLiteral("A")},
+    };
+    for (const Case& c : cases) {
+        dir.write(c.name, c.bytes);
+        EXPECT_EQ(text.BLOAD(dir.win(c.name)), c.expected) << c.name;
+    }
+}
+
 TEST_F(TextFilesTest, EveryLineBreakBecomesCrLfAndNothingIsAddedAtTheEnd) {
     struct Case {
         QByteArray bytes;

@@ -1,5 +1,6 @@
 #include "launcher/JpegThumbnailer.h"
 #include "bitmap/BitmapTransforms.h"
+#include "fakes/ClaimedSizePictures.h"
 #include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,31 @@ TEST(JpegThumbnailer, FileThatIsNoJpegIsUnreadableAndLeavesTheThumbnailAlone) {
                   JpegThumbnailer::Outcome::Unreadable)
             << name.toStdString();
         EXPECT_TRUE(thumbnail.isNull());
+    }
+}
+
+// A few damaged bytes can claim gigapixels; the header alone decides, as the image reader's
+// allocation limit would.
+TEST(JpegThumbnailer, HeaderClaimingMoreThanTheAllocationLimitIsRefusedUndecoded) {
+    const struct {
+        QSize claimed;
+        bool progressive;
+        JpegThumbnailer::Outcome expected;
+    } cases[] = {
+        {{48153, 64250}, true, JpegThumbnailer::Outcome::TooLarge},
+        {{63607, 65407}, false, JpegThumbnailer::Outcome::TooLarge},
+        {{8300, 8300}, false, JpegThumbnailer::Outcome::TooLarge}, // 263 MB at 32 bits
+        {{4000, 4000}, false, JpegThumbnailer::Outcome::Done},     // 61 MB
+    };
+    TempDir dir;
+    JpegThumbnailer thumbnailer;
+    for (const auto& c : cases) {
+        dir.write(QStringLiteral("claim.jpg"), testing::jpegClaiming(c.claimed, c.progressive));
+        QImage thumbnail;
+        EXPECT_EQ(thumbnailer.thumbnail(dir.host(QStringLiteral("claim.jpg")), 50, 36, thumbnail),
+                  c.expected)
+            << c.claimed.width() << "x" << c.claimed.height();
+        EXPECT_EQ(thumbnail.isNull(), c.expected != JpegThumbnailer::Outcome::Done);
     }
 }
 

@@ -32,6 +32,7 @@ public:
         terminated.push_back(pid);
         return true;
     }
+    bool canPlaceWindows() const override { return true; }
     std::vector<TopLevelWindow> topLevelWindows() const override {
         ++enumerations;
         return windowsAt ? windowsAt(enumerations) : std::vector<TopLevelWindow>{};

@@ -1,5 +1,6 @@
 #include "launcher/ShapeLibrary.h"
 #include "bitmap/BitmapTransforms.h"
+#include "fakes/ClaimedSizePictures.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
 #include "kernel/TextFiles.h"
@@ -163,6 +164,26 @@ TEST_F(ShapeLibraryTest, UndecodableImageKeepsItsNameAndLeavesItsCellWhite) {
     EXPECT_TRUE(allWhite(picture, thumbnailCell(1)));
     EXPECT_FALSE(allWhite(picture, labelCell(1)));
     EXPECT_TRUE(near(cellColour(picture, 2), Qt::blue));
+}
+
+// A few damaged bytes that claim a picture larger than the image reader's allocation limit are
+// refused on their header, instead of costing gigabytes or seconds at every start.
+TEST_F(ShapeLibraryTest, PictureClaimingMoreThanTheAllocationLimitKeepsItsNameAndAWhiteCell) {
+    const QString shape = library(QStringLiteral("Shape"));
+    addImage(shape + QStringLiteral("/a.jpg"), Qt::red);
+    dir.write(shape + QStringLiteral("/b.jpg"), testing::jpegClaiming({48153, 64250}, true));
+    dir.write(shape + QStringLiteral("/c.jpg"), testing::jpegClaiming({63607, 65407}, false));
+    dir.write(shape + QStringLiteral("/d.bmp"), testing::bmpClaiming({48153, 64250}));
+    addImage(shape + QStringLiteral("/e.bmp"), Qt::blue);
+    build();
+    EXPECT_EQ(index(shape), "a.jpg b.jpg c.jpg d.bmp e.bmp");
+    const QImage picture = sheet(shape);
+    EXPECT_TRUE(near(cellColour(picture, 0), Qt::red));
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_TRUE(allWhite(picture, thumbnailCell(i))) << i;
+        EXPECT_FALSE(allWhite(picture, labelCell(i))) << i;
+    }
+    EXPECT_TRUE(near(cellColour(picture, 4), Qt::blue));
 }
 
 TEST_F(ShapeLibraryTest, MissingIndexRebuildsBothWithoutTheOldSheet) {

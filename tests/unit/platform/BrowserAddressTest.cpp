@@ -60,7 +60,7 @@ TEST(BrowserAddress, FragmentQueryAndPercentSurviveTheRoundTrip) {
     }
     // A file whose name holds "%" is the same file after the browser has reported it.
     for (const QString& name : {QStringLiteral("/srv/50%.html"), QStringLiteral("/srv/a%20b.html"),
-                               QStringLiteral("/srv/a#b.html")}) {
+                                QStringLiteral("/srv/a#b.html")}) {
         const QUrl url = QUrl::fromLocalFile(name);
         EXPECT_EQ(toBrowserUrl(fromBrowserUrl(url, files), files).toLocalFile(), name);
     }

@@ -89,8 +89,8 @@ TEST_F(FilesTest, ReadOnlyFilesAreNeitherWrittenReplacedNorDeleted) {
 TEST_F(FilesTest, AFolderWithoutWriteBitsTakesNothingNew) {
     dir.mkdir("locked");
     dir.write("from.vnx", "x");
-    QFile::setPermissions(dir.host("locked"), QFile::ReadOwner | QFile::ExeOwner |
-                                                  QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(dir.host("locked"),
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     EXPECT_FALSE(files.canCreateIn(dir.win("locked")));
     EXPECT_FALSE(files.createFolder(dir.win("locked\\S"), false));
     EXPECT_FALSE(files.createFolder(dir.win("locked\\a\\b"), true));
@@ -103,5 +103,6 @@ TEST_F(FilesTest, AFolderWithoutWriteBitsTakesNothingNew) {
     EXPECT_EQ(QDir(dir.host()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"from.vnx", "locked"}))
         << "the probe leaves nothing behind";
-    QFile::setPermissions(dir.host("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile::setPermissions(dir.host("locked"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }

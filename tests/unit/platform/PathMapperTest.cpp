@@ -37,8 +37,8 @@ TEST(PathMapper, FollowsWindowsNameRules) {
     } cases[] = {
         {"Z:\\a\\作品 \\", "/a/作品/"}, // trailing blanks and dots are dropped
         {"Z:\\a\\b...\\c. .txt. ", "/a/b/c. .txt"},
-        {"Z:\\a\\...\\b", "/a/b"}, // a name of dots only is no name
-        {"Z:\\a\\..\\..\\..\\b", "/b"},  // ".." stops at the root
+        {"Z:\\a\\...\\b", "/a/b"},      // a name of dots only is no name
+        {"Z:\\a\\..\\..\\..\\b", "/b"}, // ".." stops at the root
         {"Z:\\a\\b\\..", "/a"},
         {"Z:\\a\\..\\b\\..\\", "/"},
         {"Z:\\a\\x<y", ""},

@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# The checks beyond the tests, each quick on two cores: format, static analysis, the sanitizer
+# build of the logic and its unit tests, and a short run of every fuzz target. Expects the
+# normal build in build/ (scripts/run-tests.sh makes it first) for its compile commands.
+# Any finding fails the script; `scripts/run-gates.sh format tidy` runs only the gates named.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+gates=("$@")
+[ ${#gates[@]} -eq 0 ] && gates=(format tidy cppcheck sanitize fuzz)
+
+# The program's own sources: every C++ file git knows, minus the tests' and benchmarks'.
+production_sources() {
+    git ls-files -- '*.cpp' ':!tests/**' ':!bench/**' ':!fuzz/**'
+}
+
+gate_format() {
+    # Each release formats a little differently: the version is pinned with the style.
+    clang-format-14 --version | grep -q 'version 14\.' ||
+        { echo "clang-format 14 is required" >&2; return 1; }
+    git ls-files -- '*.cpp' '*.h' | xargs clang-format-14 --dry-run -Werror
+}
+
+gate_tidy() {
+    [ -f build/compile_commands.json ] || { echo "build/ is missing: build first" >&2; return 1; }
+    production_sources | xargs -P "$(nproc)" -n 4 clang-tidy-14 -p build --quiet
+}
+
+gate_cppcheck() {
+    local cache=build/cppcheck
+    mkdir -p "$cache"
+    # Qt's own headers stay out: cppcheck knows Qt through its library file, and reading the
+    # real ones would cost minutes for nothing the compiler does not already check.
+    production_sources | xargs cppcheck --quiet --error-exitcode=1 -j "$(nproc)" \
+        --cppcheck-build-dir="$cache" --std=c++20 --language=c++ --library=qt -I . \
+        --enable=warning,style,performance,portability --inline-suppr \
+        --suppress=missingIncludeSystem --suppress=unknownMacro --suppress=useStlAlgorithm
+}
+
+gate_sanitize() {
+    bash scripts/build-sanitize.sh unit_tests
+    export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+    export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    export QT_QPA_PLATFORM=offscreen
+    local program
+    for program in build-sanitize/bin/unit_*; do
+        echo "== $program"
+        "$program" --gtest_brief=1
+    done
+}
+
+gate_fuzz() {
+    bash scripts/run-fuzz.sh 10
+}
+
+for gate in "${gates[@]}"; do
+    echo "=== gate: $gate"
+    start=$SECONDS
+    if ! "gate_$gate"; then
+        echo "=== gate $gate FAILED" >&2
+        exit 1
+    fi
+    echo "=== gate $gate passed in $((SECONDS - start)) s"
+done
