@@ -190,8 +190,8 @@ void DrawingBoard::stamp() {
 }
 
 QPoint DrawingBoard::clampedToDrawingArea(QPoint p) const {
-    return QPoint(std::clamp(p.x(), 0, std::max(0, width_ - kStripWidth)),
-                  std::clamp(p.y(), 0, std::max(0, Image1.height())));
+    return {std::clamp(p.x(), 0, std::max(0, width_ - kStripWidth)),
+            std::clamp(p.y(), 0, std::max(0, Image1.height()))};
 }
 
 void DrawingBoard::Image1MouseDown(QPoint p, Qt::MouseButton button) {

@@ -152,7 +152,7 @@ private:
     void transformCutOut(const std::function<void(QImage&)>& transform);
     long double zoomForMenu();
     long double angleForMenu();
-    QRect cutOutRect() const { return QRect(cutOutPos, Image3.size()); }
+    QRect cutOutRect() const { return {cutOutPos, Image3.size()}; }
     void touch(const QRect& r) { dirty_ |= r; }
 
     Screen& screen_;

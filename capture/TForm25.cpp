@@ -27,7 +27,7 @@ QIcon stickPicture(const QColor& colour, const QRectF& stick, qreal angle) {
     p.setPen(QPen(QColor(80, 80, 80), 1));
     p.setBrush(colour);
     p.drawRoundedRect(stick, 3, 3);
-    return QIcon(picture);
+    return {picture};
 }
 
 QIcon chalkPicture(const QColor& colour) {
@@ -46,7 +46,7 @@ QIcon strokePicture(bool straight) {
         curve.cubicTo(QPointF(10, -4), QPointF(16, 26), QPointF(25, 5));
         p.drawPath(curve);
     }
-    return QIcon(picture);
+    return {picture};
 }
 
 QIcon seeThroughPicture() {
@@ -57,7 +57,7 @@ QIcon seeThroughPicture() {
             p.fillRect(2 + x * 4, 3 + y * 4, 4, 4, (x + y) % 2 ? Qt::white : Qt::lightGray);
     p.setPen(Qt::darkGray);
     p.drawRect(2, 3, 23, 15);
-    return QIcon(picture);
+    return {picture};
 }
 
 // A dotted frame, crossed out for the two buttons that undo a cut.
@@ -72,7 +72,7 @@ QIcon framePicture(const QColor& cross) {
         p.drawLine(8, 6, 20, 16);
         p.drawLine(20, 6, 8, 16);
     }
-    return QIcon(picture);
+    return {picture};
 }
 
 QIcon cameraPicture() {
@@ -85,7 +85,7 @@ QIcon cameraPicture() {
     p.fillRect(QRectF(9, 3, 8, 4), QColor(90, 90, 90));
     p.setBrush(Qt::white);
     p.drawEllipse(QPointF(14, 12.5), 4, 4);
-    return QIcon(picture);
+    return {picture};
 }
 
 Qt::CursorShape cursorOf(PointerShape shape) {

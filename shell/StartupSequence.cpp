@@ -160,7 +160,7 @@ void StartupSequence::composeSaveFolder() {
 }
 
 void StartupSequence::copyStarterWorks() {
-    MainState& s = state_;
+    const MainState& s = state_;
     Files& files = platform_.files;
     // One look at the folder of VUNO's that holds the works instead of a hundred: only names
     // found there are tried. A LOAD value may name a sub-folder ("sub\課題").

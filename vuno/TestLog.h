@@ -47,15 +47,15 @@ public:
     }
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
         if (type != "xcb_generic_event_t") return false;
-        const auto* event = static_cast<const xcb_generic_event_t*>(message);
-        switch (event->response_type & 0x7f) {
+        const auto* generic = static_cast<const xcb_generic_event_t*>(message);
+        switch (generic->response_type & 0x7f) {
         case XCB_MAP_NOTIFY:
-            this->event("map", QStringLiteral(" %1").arg(
-                                   reinterpret_cast<const xcb_map_notify_event_t*>(event)->window));
+            event("map", QStringLiteral(" %1").arg(
+                                   reinterpret_cast<const xcb_map_notify_event_t*>(generic)->window));
             break;
         case XCB_CONFIGURE_NOTIFY: {
-            const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(event);
-            this->event("configure", QStringLiteral(" %1 %2 %3 %4 %5")
+            const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(generic);
+            event("configure", QStringLiteral(" %1 %2 %3 %4 %5")
                                          .arg(c->window)
                                          .arg(c->x)
                                          .arg(c->y)

@@ -13,7 +13,8 @@ namespace {
 class Converter {
 public:
     Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {
-        if (handle_ == reinterpret_cast<iconv_t>(-1))
+        // iconv_open's documented failure value is (iconv_t)-1.
+        if (handle_ == reinterpret_cast<iconv_t>(-1)) // NOLINT(performance-no-int-to-ptr)
             throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
                                      to);
     }
@@ -52,13 +53,13 @@ IconvCodec::IconvCodec(QByteArray codePage) : codePage_(std::move(codePage)) {
 }
 
 bool IconvCodec::isKnown(const QByteArray& codePage) {
-    for (const auto& [to, from] : {std::pair{"UTF-16LE", codePage.constData()},
-                                   std::pair{codePage.constData(), "UTF-16LE"}}) {
-        const iconv_t handle = iconv_open(to, from);
-        if (handle == reinterpret_cast<iconv_t>(-1)) return false;
-        iconv_close(handle);
+    try {
+        const Converter decoding("UTF-16LE", codePage.constData());
+        const Converter encoding(codePage.constData(), "UTF-16LE");
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
     }
-    return true;
 }
 
 QByteArray IconvCodec::codePageFromEnvironment() {

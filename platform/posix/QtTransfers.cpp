@@ -144,7 +144,7 @@ QtTransfers::QtTransfers(const Files& files) : files_(files), engine_(new Engine
 }
 
 QtTransfers::~QtTransfers() {
-    abortAll();
+    QtTransfers::abortAll();
     worker_.quit();
     worker_.wait();
 }

@@ -289,9 +289,8 @@ QRect XcbWindows::outerRect(std::uint32_t window, const std::vector<std::uint32_
 void XcbWindows::moveResizeManaged(std::uint32_t window, const QRect& outer) {
     QElapsedTimer clock;
     clock.start();
-    std::vector<std::uint32_t> frame;
     while (clock.elapsed() < 1000) {
-        frame = frameExtents(window);
+        const std::vector<std::uint32_t> frame = frameExtents(window);
         const int width = std::max(1, outer.width() - int(frame[0] + frame[1]));
         const int height = std::max(1, outer.height() - int(frame[2] + frame[3]));
         // With north-west gravity the position is that of the frame's outer corner.
