@@ -66,5 +66,5 @@ int main(int argc, char* argv[]) {
 
     window.resize(640, 480);
     window.show();
-    return app.exec();
+    return QApplication::exec();
 }
