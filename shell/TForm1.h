@@ -57,9 +57,9 @@ public:
     void setOuterHeight(int height) override;
     void setOuterWidth(int width) override;
     void setCaption(const QString& caption) override;
-    void setButtonVisible(Button button, bool visible) override;
-    void setButtonEnabled(Button button, bool enabled) override;
-    void setButtonHint(Button button, const QString& hint) override;
+    void setButtonVisible(Button which, bool visible) override;
+    void setButtonEnabled(Button which, bool enabled) override;
+    void setButtonHint(Button which, const QString& hint) override;
     void showChooser() override;
     void buildShapeLibraries(const QString& vunoFolder) override;
     void setCaptureSaveFolder(const QString& folder) override;

@@ -51,16 +51,16 @@ public:
         switch (generic->response_type & 0x7f) {
         case XCB_MAP_NOTIFY:
             event("map", QStringLiteral(" %1").arg(
-                                   reinterpret_cast<const xcb_map_notify_event_t*>(generic)->window));
+                             reinterpret_cast<const xcb_map_notify_event_t*>(generic)->window));
             break;
         case XCB_CONFIGURE_NOTIFY: {
             const auto* c = reinterpret_cast<const xcb_configure_notify_event_t*>(generic);
             event("configure", QStringLiteral(" %1 %2 %3 %4 %5")
-                                         .arg(c->window)
-                                         .arg(c->x)
-                                         .arg(c->y)
-                                         .arg(c->width)
-                                         .arg(c->height));
+                                   .arg(c->window)
+                                   .arg(c->x)
+                                   .arg(c->y)
+                                   .arg(c->width)
+                                   .arg(c->height));
             break;
         }
         default:

@@ -117,5 +117,5 @@ int main(int argc, char* argv[]) {
         QTimer::singleShot(test.lateMs, &window, show);
     else
         show();
-    return app.exec();
+    return QApplication::exec();
 }

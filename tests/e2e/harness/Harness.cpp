@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRect>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
+#include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #ifndef ZEPA_BIN_DIR
@@ -219,6 +221,25 @@ ProgramRun::~ProgramRun() {
         if (!process_.waitForFinished(5000)) process_.kill();
         process_.waitForFinished(2000);
     }
+    const QStringList unexpected = unexpectedMessages();
+    if (!unexpected.isEmpty())
+        ADD_FAILURE() << "the program printed:\n" << unexpected.join(u'\n').toStdString();
+}
+
+QStringList ProgramRun::unexpectedMessages() {
+    // Reviewed lines that say nothing about the program. Chromium under Xvfb has no GPU and
+    // complains in its own format ("[pid:tid:...:ERROR:gl_...]"), which never matches `bad`;
+    // should the same complaints come through Qt's handler, as a warning about the GPU, GL or
+    // video acceleration, they are just as harmless. Nothing else is: a new line here needs a
+    // reason.
+    static const QRegularExpression harmless(
+        QStringLiteral("^(warning|critical) [\\w.]+: .*(GPU|gpu_|GLES|OpenGL|EGL|GLX|libva)"));
+    static const QRegularExpression bad(
+        QStringLiteral("^(warning|critical|fatal) |ASSERT|terminate called"));
+    QStringList unexpected;
+    for (const QString& line : QString::fromUtf8(output()).split(u'\n'))
+        if (bad.match(line).hasMatch() && !harmless.match(line).hasMatch()) unexpected << line;
+    return unexpected;
 }
 
 QProcessEnvironment ProgramRun::environment() const {
@@ -227,6 +248,9 @@ QProcessEnvironment ProgramRun::environment() const {
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("ZEPA_DRIVES"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // Every Qt message starts with its type and category, for unexpectedMessages().
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"),
+               QStringLiteral("%{type} %{category}: %{message}"));
     env.insert(QStringLiteral("HOME"), layout_.home());
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), layout_.home() + QStringLiteral("/.config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), layout_.home() + QStringLiteral("/.local/share"));

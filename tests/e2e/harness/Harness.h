@@ -106,6 +106,10 @@ public:
     int exitCode() const { return process_.exitCode(); }
     QByteArray output();
     qint64 pid() const { return process_.processId(); }
+    // The lines of the output that are a Qt warning, critical or fatal message, an assertion
+    // or "terminate called", minus the reviewed ignore list. Checked when the run ends: any
+    // such line fails the test.
+    QStringList unexpectedMessages();
 
 private:
     QProcessEnvironment environment() const;

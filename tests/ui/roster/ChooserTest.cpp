@@ -1,5 +1,6 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
+#include "fakes/TextMatchers.h"
 #include "fakes/Widgets.h"
 #include "roster/TForm4.h"
 #include "shell/TForm5.h"
@@ -9,15 +10,11 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-// Readable failures: gtest prints a QString as its UTF-8 text.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace zepa {
 namespace {
 
 using testing::child;
+using testing::ContainsText;
 using testing::TempDir;
 using testing::TestPlatform;
 
@@ -472,7 +469,7 @@ TEST_F(Chooser, UnreadableGradeFileStopsWithErrorBoxOnTheGrades) {
     clickGrade(1);
     click(child<QPushButton>(form4, "BitBtn59"));
     ASSERT_EQ(platform.dialogs.errors.size(), 1);
-    EXPECT_TRUE(platform.dialogs.errors[0].contains(QStringLiteral("学年1.txt")));
+    EXPECT_THAT(platform.dialogs.errors[0], ContainsText(QStringLiteral("学年1.txt")));
     EXPECT_EQ(where(), "grade/confirm");
 }
 

@@ -1,5 +1,6 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
+#include "fakes/TextMatchers.h"
 #include "fakes/Widgets.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
@@ -85,8 +86,8 @@ TEST_F(MainWindowTest, StartupFailuresShowAnErrorBoxNamingTheFileOrValue) {
         TForm1 form(state, text, test.platform());
         form.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !test.dialogs.errors.isEmpty(); }, 5000));
-        EXPECT_TRUE(test.dialogs.errors.first().contains(
-            dir.win(QString::fromUtf8("P\\VUNO\\ZEPAの設定.txt"))));
+        EXPECT_THAT(test.dialogs.errors.first(),
+                    ContainsText(dir.win(QString::fromUtf8("P\\VUNO\\ZEPAの設定.txt"))));
         EXPECT_TRUE(form.isVisible()) << "the window stays";
         EXPECT_EQ(form.windowTitle(), "ZEPA");
     }
@@ -97,7 +98,7 @@ TEST_F(MainWindowTest, StartupFailuresShowAnErrorBoxNamingTheFileOrValue) {
     TForm1 form(state, text, test.platform());
     form.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !test.dialogs.errors.isEmpty(); }, 5000));
-    EXPECT_TRUE(test.dialogs.errors.first().contains("'wide'"));
+    EXPECT_THAT(test.dialogs.errors.first(), ContainsText("'wide'"));
     EXPECT_TRUE(form.isVisible());
     QDir::setCurrent(savedCwd);
 }

@@ -1,9 +1,11 @@
 #include "kernel/Settings.h"
+#include "fakes/TextMatchers.h"
 #include "kernel/Errors.h"
 
 #include <gtest/gtest.h>
 
 using namespace zepa;
+using zepa::testing::ContainsText;
 
 TEST(Settings, TagValues) {
     struct Case {
@@ -41,7 +43,7 @@ TEST(Settings, WholeNumbers) {
             ADD_FAILURE() << "accepted " << bad;
         } catch (const ConversionError& e) {
             EXPECT_EQ(e.value(), QString::fromUtf8(bad));
-            EXPECT_TRUE(e.message().contains(QString::fromUtf8(bad)));
+            EXPECT_THAT(e.message(), ContainsText(QString::fromUtf8(bad)));
         }
     }
 }

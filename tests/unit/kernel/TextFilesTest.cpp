@@ -1,6 +1,7 @@
 #include "kernel/TextFiles.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
+#include "fakes/TextMatchers.h"
 #include "kernel/Errors.h"
 
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST_F(TextFilesTest, FailuresNameTheFile) {
         FAIL() << "no error";
     } catch (const FileError& e) {
         EXPECT_EQ(e.path(), dir.win("missing.txt"));
-        EXPECT_TRUE(e.message().contains(dir.win("missing.txt")));
+        EXPECT_THAT(e.message(), ContainsText(dir.win("missing.txt")));
     }
     EXPECT_THROW(text.BSAVE(dir.win("no\\such\\folder.txt"), "x"), FileError);
     EXPECT_NO_THROW(text.BSAVE1(dir.win("no\\such\\folder.txt"), "x"));
