@@ -66,6 +66,8 @@ void Downloads::CopyURL(const QString& SourceFile, const QString& DestFile, cons
         later([settle, stored] { settle(stored); });
         return;
     }
+    // The source is the address, the destination the file.
+    // NOLINTNEXTLINE(readability-suspicious-call-argument)
     platform_.transfers.fetch(SourceFile, dest, kAgent, {}, settle);
 }
 

@@ -52,7 +52,7 @@ QUrl toBrowserUrl(const QString& address, const Files& files) {
 
     const QString path = fileForm ? localPathOf(rest) : rest;
     const QString host = path.startsWith(u'/') ? path : files.hostPath(path);
-    if (host.isEmpty()) return QUrl(address);
+    if (host.isEmpty()) return QUrl{address};
     QUrl url = QUrl::fromLocalFile(host);
     if (hasQuery) url.setQuery(query, QUrl::TolerantMode);
     if (hasFragment) url.setFragment(fragment, QUrl::TolerantMode);

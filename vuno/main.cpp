@@ -60,7 +60,7 @@ int main(int argc, char* argv[]) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication app(argc, argv);
     app.installNativeEventFilter(&log);
-    if (test.never) return app.exec();
+    if (test.never) return QApplication::exec();
     const QStringList arguments = QCoreApplication::arguments();
     const QString project = arguments.size() > 1 ? hostPath(arguments.at(1)) : QString();
 

@@ -39,12 +39,12 @@ void walk(const QByteArray& root, const QByteArray& relative, std::vector<Entry>
         } else if (d->d_type == DT_REG) {
             here.push_back({child, false});
         } else if (fstatat(dirfd(dir), d->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            if (S_ISDIR(info.st_mode))
+            const bool fileLink = S_ISLNK(info.st_mode) &&
+                                  fstatat(dirfd(dir), d->d_name, &info, 0) == 0 &&
+                                  S_ISREG(info.st_mode);
+            if (S_ISDIR(info.st_mode) && !fileLink)
                 here.push_back({child, true});
-            else if (S_ISREG(info.st_mode))
-                here.push_back({child, false});
-            else if (S_ISLNK(info.st_mode) && fstatat(dirfd(dir), d->d_name, &info, 0) == 0 &&
-                     S_ISREG(info.st_mode))
+            else if (S_ISREG(info.st_mode) || fileLink)
                 here.push_back({child, false});
         }
     }

@@ -19,6 +19,8 @@ const qint64 kReadBufferBytes = 1 << 20;
 // One running fetch: its reply and the temporary file that only it writes. Unnamed where the
 // file system allows it, so not even a crash leaves it behind.
 class Job : public QObject {
+    Q_DISABLE_COPY_MOVE(Job)
+
 public:
     Job(QObject* parent, quint64 id, QString target)
         : QObject(parent), id(id), target(std::move(target)),

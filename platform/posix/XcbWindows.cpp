@@ -14,7 +14,8 @@ namespace zepa {
 namespace {
 
 struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
+    // libxcb hands out its replies from malloc.
+    void operator()(void* reply) const { std::free(reply); } // NOLINT(cppcoreguidelines-no-malloc)
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
@@ -43,7 +44,8 @@ std::vector<std::uint32_t> values32(const xcb_get_property_reply_t* reply) {
     const auto* data = static_cast<const std::uint32_t*>(
         xcb_get_property_value(const_cast<xcb_get_property_reply_t*>(reply)));
     const int count = xcb_get_property_value_length(reply) / 4;
-    return std::vector<std::uint32_t>(data, data + std::max(0, count));
+    const std::uint32_t* end = data + std::max(0, count);
+    return {data, end};
 }
 
 xcb_get_property_cookie_t askProperty(xcb_connection_t* c, std::uint32_t window,
@@ -90,7 +92,8 @@ bool XcbWindows::connect() {
     }
     const xcb_query_extension_reply_t* res = xcb_get_extension_data(c, &xcb_res_id);
     if (res && res->present)
-        std::free(xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
+        std::free( // NOLINT(cppcoreguidelines-no-malloc): a reply of libxcb
+            xcb_res_query_version_reply(c, xcb_res_query_version(c, 1, 2), nullptr));
     connection_ = c;
     return true;
 }
@@ -98,7 +101,7 @@ bool XcbWindows::connect() {
 // Errors about windows that vanished between two requests arrive as events; nobody wants them.
 void XcbWindows::drainEvents() {
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
-        std::free(event);
+        std::free(event); // NOLINT(cppcoreguidelines-no-malloc): an event of libxcb
 }
 
 std::vector<std::uint32_t>
@@ -132,8 +135,9 @@ std::vector<std::uint32_t> XcbWindows::stackingBottomUp() {
         xcb_query_tree_reply(connection_, xcb_query_tree(connection_, root_), nullptr));
     if (!tree) return {};
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
-    return std::vector<std::uint32_t>(children,
-                                      children + xcb_query_tree_children_length(tree.get()));
+    const int count = xcb_query_tree_children_length(tree.get());
+    const xcb_window_t* end = children + count;
+    return {children, end};
 }
 
 std::vector<TopLevelWindow> XcbWindows::topLevelWindows() {
@@ -278,9 +282,9 @@ QRect XcbWindows::outerRect(std::uint32_t window, const std::vector<std::uint32_
     Reply<xcb_translate_coordinates_reply_t> origin(xcb_translate_coordinates_reply(
         connection_, xcb_translate_coordinates(connection_, window, root_, 0, 0), nullptr));
     if (!geometry || !origin) return {};
-    return QRect(origin->dst_x - int(frame[0]), origin->dst_y - int(frame[2]),
-                 geometry->width + int(frame[0] + frame[1]),
-                 geometry->height + int(frame[2] + frame[3]));
+    return {origin->dst_x - int(frame[0]), origin->dst_y - int(frame[2]),
+            geometry->width + int(frame[0] + frame[1]),
+            geometry->height + int(frame[2] + frame[3])};
 }
 
 // The window manager may change the frame (a maximised window has thinner borders) after it
