@@ -39,12 +39,14 @@ void walk(const QByteArray& root, const QByteArray& relative, std::vector<Entry>
         } else if (d->d_type == DT_REG) {
             here.push_back({child, false});
         } else if (fstatat(dirfd(dir), d->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0) {
-            const bool fileLink = S_ISLNK(info.st_mode) &&
-                                  fstatat(dirfd(dir), d->d_name, &info, 0) == 0 &&
+            // The entry itself decides, not what a link points at: only a link to a plain
+            // file counts as that file.
+            const mode_t own = info.st_mode;
+            const bool fileLink = S_ISLNK(own) && fstatat(dirfd(dir), d->d_name, &info, 0) == 0 &&
                                   S_ISREG(info.st_mode);
-            if (S_ISDIR(info.st_mode) && !fileLink)
+            if (S_ISDIR(own))
                 here.push_back({child, true});
-            else if (S_ISREG(info.st_mode) || fileLink)
+            else if (S_ISREG(own) || fileLink)
                 here.push_back({child, false});
         }
     }
