@@ -186,9 +186,10 @@ std::vector<TopLevelWindow> XcbWindows::topLevelWindows() {
         std::vector<std::pair<std::size_t, xcb_res_query_client_ids_cookie_t>> owners;
         for (std::size_t i = 0; i < windows.size(); ++i) {
             if (windows[i].processId != 0) continue;
-            const xcb_res_client_id_spec_t spec{windows[i].id,
-                                                XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            owners.emplace_back(i, xcb_res_query_client_ids(connection_, 1, &spec));
+            // Ask for the local process id of the client that made this window.
+            const xcb_res_client_id_spec_t ownerQuery{windows[i].id,
+                                                      XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            owners.emplace_back(i, xcb_res_query_client_ids(connection_, 1, &ownerQuery));
         }
         for (const auto& [index, cookie] : owners) {
             Reply<xcb_res_query_client_ids_reply_t> reply(
