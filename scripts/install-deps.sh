@@ -18,8 +18,8 @@ packages=(
     clang clang-format-14 clang-tidy-14 libclang-rt-14-dev cppcheck
 )
 if [ "${1:-}" = "--bench" ]; then
-    # OpenCV and ImageMagick only serve as yardsticks for the bitmap benchmarks.
-    packages+=(libbenchmark-dev libopencv-dev imagemagick)
+    # OpenCV, ImageMagick and Pillow only serve as yardsticks for the bitmap benchmarks.
+    packages+=(libbenchmark-dev libopencv-dev imagemagick python3-pil)
 fi
 
 missing=()
