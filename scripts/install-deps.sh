@@ -12,6 +12,8 @@ packages=(
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev
     libgtest-dev libgmock-dev
     libjpeg-dev
+    libqt6svg6
+    libcanberra-dev libcanberra-pulse sound-theme-freedesktop
     xvfb xauth xdotool x11-utils curl
     openbox wine wine64 gcc-mingw-w64-x86-64
     fonts-noto-cjk
