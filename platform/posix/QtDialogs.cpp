@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace zepa {
@@ -13,10 +14,14 @@ QString dialogFilter(const QString& filter) {
     if (!filter.contains(QLatin1Char('|'))) return filter;
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts[i] + QStringLiteral(" (") +
-                       QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                       QLatin1Char(')');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "全て(*.*)" already shows its patterns, and the dialog reads them from there.
+        if (parts[i].endsWith(u'(' + patterns + u')'))
+            entries << parts[i];
+        else
+            entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
     return entries.join(QStringLiteral(";;"));
 }
 
@@ -61,6 +66,34 @@ QString QtDialogs::savePicture(const QString& filter, const QString& folder, int
     if (host.isEmpty()) return {};
     if (filterIndex) *filterIndex = int(filter.split(QStringLiteral(";;")).indexOf(selected)) + 1;
     return files_.windowsPath(host);
+}
+
+SaveAnswer QtDialogs::saveFile(const SaveRequest& request) {
+    auto* owner = qobject_cast<QWidget*>(request.owner);
+    QFileDialog dialog(owner ? owner : QApplication::activeWindow(), request.title,
+                       request.folder.isEmpty() ? QString() : files_.hostPath(request.folder),
+                       dialogFilter(request.filter));
+    // Qt's own dialog: it gives a typed name the chosen filter's extension before it asks
+    // about overwriting, so the question names the file that will be written.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.askOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QStringList filters = dialog.nameFilters();
+    const auto suffixOf = [&](int index) {
+        return QFileInfo(fileNameWithSuffix(QStringLiteral("a"), request.filter, index,
+                                            request.defaultSuffix))
+            .suffix();
+    };
+    dialog.setDefaultSuffix(suffixOf(1));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
+        dialog.setDefaultSuffix(suffixOf(int(filters.indexOf(chosen)) + 1));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    SaveAnswer answer;
+    answer.filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    answer.path = fileNameWithSuffix(files_.windowsPath(dialog.selectedFiles().constFirst()),
+                                     request.filter, answer.filterIndex, request.defaultSuffix);
+    return answer;
 }
 
 } // namespace zepa
