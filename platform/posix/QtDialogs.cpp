@@ -32,27 +32,33 @@ QString withLineBreaks(QString text) {
     return text;
 }
 
+// The window a box belongs to: the modal one in front, which may be a topmost window that
+// would otherwise cover the box, else the active one. Right after another dialog has closed
+// the window manager may not have named an active window yet.
+QWidget* boxOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
 } // namespace
 
 bool QtDialogs::askYesNo(const QString& text) {
-    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(),
-                                 withLineBreaks(text),
+    return QMessageBox::question(boxOwner(), QApplication::applicationName(), withLineBreaks(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtDialogs::message(const QString& text) {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(),
-                             withLineBreaks(text));
+    QMessageBox::information(boxOwner(), QApplication::applicationName(), withLineBreaks(text));
 }
 
 void QtDialogs::error(const QString& text) {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+    QMessageBox::critical(boxOwner(), QApplication::applicationName(), text);
 }
 
 QStringList QtDialogs::openFiles(const QString& title, const QString& filter,
                                  const QString& folder) {
     const QStringList chosen = QFileDialog::getOpenFileNames(
-        QApplication::activeWindow(), title, files_.hostPath(folder), dialogFilter(filter));
+        boxOwner(), title, files_.hostPath(folder), dialogFilter(filter));
     QStringList paths;
     for (const QString& host : chosen)
         paths << files_.windowsPath(host);
@@ -61,7 +67,7 @@ QStringList QtDialogs::openFiles(const QString& title, const QString& filter,
 
 QString QtDialogs::savePicture(const QString& filter, const QString& folder, int* filterIndex) {
     QString selected;
-    const QString host = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
+    const QString host = QFileDialog::getSaveFileName(boxOwner(), QString(),
                                                       files_.hostPath(folder), filter, &selected);
     if (host.isEmpty()) return {};
     if (filterIndex) *filterIndex = int(filter.split(QStringLiteral(";;")).indexOf(selected)) + 1;
@@ -70,7 +76,7 @@ QString QtDialogs::savePicture(const QString& filter, const QString& folder, int
 
 SaveAnswer QtDialogs::saveFile(const SaveRequest& request) {
     auto* owner = qobject_cast<QWidget*>(request.owner);
-    QFileDialog dialog(owner ? owner : QApplication::activeWindow(), request.title,
+    QFileDialog dialog(owner ? owner : boxOwner(), request.title,
                        request.folder.isEmpty() ? QString() : files_.hostPath(request.folder),
                        dialogFilter(request.filter));
     // Qt's own dialog: it gives a typed name the chosen filter's extension before it asks
