@@ -316,6 +316,7 @@ void TForm25::done(int result) {
     board.FormClose();
     refresh();
     QDialog::done(result);
+    clearMask();
 }
 
 void TForm25::keyPressEvent(QKeyEvent* event) {
@@ -327,7 +328,10 @@ void TForm25::keyPressEvent(QKeyEvent* event) {
 
 void TForm25::startDelayedCapture(int delayMs) {
     // Out of sight but open: hiding a dialog would end its modal loop, and the main window
-    // must stay disabled while the pupil arranges the screen.
+    // must stay disabled while the pupil arranges the screen. A window manager keeps part of
+    // a window on the screen whatever it asks for, so all but its top-left pixel, which goes
+    // off the screen's left edge, is masked away as well.
+    setMask(QRegion(0, 0, 1, 1));
     move(-width(), y());
     Timer1.start(delayMs);
 }
