@@ -13,13 +13,15 @@ packages=(
     libgtest-dev libgmock-dev
     libjpeg-dev
     xvfb xauth xdotool x11-utils curl
+    xclip imagemagick
     openbox wine wine64 gcc-mingw-w64-x86-64
     fonts-noto-cjk
     clang clang-format-14 clang-tidy-14 libclang-rt-14-dev cppcheck
 )
 if [ "${1:-}" = "--bench" ]; then
-    # OpenCV and ImageMagick only serve as yardsticks for the bitmap benchmarks.
-    packages+=(libbenchmark-dev libopencv-dev imagemagick)
+    # OpenCV and ImageMagick serve as yardsticks for the bitmap benchmarks, cjpeg for the
+    # region capture's JPEG.
+    packages+=(libbenchmark-dev libopencv-dev imagemagick libjpeg-turbo-progs)
 fi
 
 missing=()
