@@ -15,7 +15,7 @@ namespace zepa {
 class TForm14 : public QDialog {
     Q_OBJECT
 public:
-    TForm14(Platform& platform, QWidget* parent = nullptr);
+    explicit TForm14(Platform& platform, QWidget* parent = nullptr);
 
     // The folder in which its save dialog starts.
     void setSaveFolder(const QString& folder) { capture.saveFolder = folder; }
