@@ -1,4 +1,5 @@
 #include "BoardFixture.h"
+#include "ClipboardManager.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -28,6 +29,35 @@ protected:
         return QImage::fromData(run(QStringLiteral("xclip"),
                                     {"-selection", "clipboard", "-t", "image/png", "-o"}))
             .convertToFormat(QImage::Format_RGB32);
+    }
+    // The display once it has not changed for a second: a page that has just loaded may still
+    // swap a font or two.
+    QImage steady() {
+        QImage last = grabDisplay(display.display());
+        int still = 0;
+        for (int i = 0; i < 100 && still < 5; ++i) {
+            QThread::msleep(200);
+            QImage now = grabDisplay(display.display());
+            still = now == last ? still + 1 : 0;
+            last = now;
+        }
+        return last;
+    }
+    // zepa up on its page with the pointer away from it: its main window, the line-drawing
+    // button, and the display as it then stays.
+    struct Started {
+        quint32 window = 0;
+        QPoint button;
+        QImage mainOnly;
+    };
+    Started start(ProgramRun& zepa, const QString& beacon) {
+        Started started;
+        started.window = startOnGradientPage(zepa, beacon);
+        if (started.window == 0) return started;
+        started.button = lineDrawingButton(placeOnScreen(display.display(), started.window));
+        moveTo(QPoint(300, 300));
+        started.mainOnly = steady();
+        return started;
     }
     bool readoutShown() {
         const QImage now = grabDisplay(display.display());
@@ -76,11 +106,11 @@ void compare(const QImage& a, const QImage& b, double* mean, int* largest) {
 
 TEST_P(RegionE2E, ARegionOfTheFrozenScreenGoesToTheClipboardAndIntoAFile) {
     ProgramRun zepa(display, layout, &opener);
-    const quint32 window = startOnGradientPage(zepa, QStringLiteral("/beacon/region"));
+    const Started started = start(zepa, QStringLiteral("/beacon/region"));
+    const quint32 window = started.window;
+    const QPoint button = started.button;
+    const QImage& mainOnly = started.mainOnly;
     ASSERT_NE(window, 0u) << zepa.output().toStdString();
-    const QPoint button = lineDrawingButton(placeOnScreen(display.display(), window));
-    moveTo(QPoint(300, 300));
-    const QImage mainOnly = settled();
     const QString shots = QString::fromLatin1(GetParam() ? "openbox-region-" : "none-region-");
     const QRect addressLine(0, 0, kScreen.width(), 60);
     const QRect buttonSquare(button - QPoint(25, 25), QSize(50, 50));
@@ -160,6 +190,35 @@ TEST_P(RegionE2E, ARegionOfTheFrozenScreenGoesToTheClipboardAndIntoAFile) {
     ASSERT_TRUE(waitFor([&] { return !boardShown(mainOnly); }, 10000));
     ASSERT_TRUE(screen.closeWindow(window));
     ASSERT_TRUE(zepa.waitForExit(20000)) << zepa.output().toStdString();
+}
+
+TEST_P(RegionE2E, TheRegionOutlivesZepaInTheClipboardManager) {
+    ClipboardManager manager(display.display());
+    ASSERT_TRUE(manager.ok());
+    ProgramRun zepa(display, layout, &opener);
+    const Started started = start(zepa, QStringLiteral("/beacon/manager"));
+    const quint32 window = started.window;
+    const QPoint button = started.button;
+    const QImage& mainOnly = started.mainOnly;
+    ASSERT_NE(window, 0u) << zepa.output().toStdString();
+    captureFromBoard(button, mainOnly);
+    ASSERT_TRUE(waitFor([&] { return readoutShown(); }, 5000)) << "no region window";
+    moveTo(QPoint(600, 400));
+    const QImage frozen = settled();
+    drag(QPoint(120, 140), QPoint(250, 230));
+    ASSERT_TRUE(
+        waitFor([&] { return screen.windowsNamed(QStringLiteral("名前を付けて保存")).size() >= 2; },
+                10000));
+    xdotool({"key", "Escape"});
+    ASSERT_TRUE(waitFor([&] { return !readoutShown() && !boardShown(mainOnly); }, 10000));
+    const QImage region = frozen.copy(120, 140, 130, 90);
+    EXPECT_EQ(clipboard(), region) << "the clipboard keeps the region after the windows close";
+    EXPECT_TRUE(manager.saved().isEmpty());
+
+    ASSERT_TRUE(screen.closeWindow(window));
+    ASSERT_TRUE(zepa.waitForExit(20000)) << zepa.output().toStdString();
+    EXPECT_EQ(QImage::fromData(manager.saved()).convertToFormat(QImage::Format_RGB32), region)
+        << "the manager was not handed the region at exit";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, RegionE2E, ::testing::Values(false, true),
