@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
     // Every window once, the main window first; none is shown yet.
     zepa::TForm1 Form1(state, text, platform);
     zepa::TForm25 Form25(platform.screen, platform.feedback, &Form1);
-    zepa::TForm14 Form14(&Form1);
+    zepa::TForm14 Form14(platform, &Form1);
     zepa::TForm2 Form2(platform.feedback, &Form1);
     zepa::TForm4 Form4(state, text, platform, &Form1);
     zepa::TForm5 Form5(platform.feedback, &Form1);
@@ -66,6 +66,8 @@ int main(int argc, char* argv[]) {
         Form4.exec();
     };
     Form1.drawingBoard = [&Form25] { Form25.showOverScreen(); };
+    Form25.setRegionWindow(&Form14);
+    Form14.capture.openDialogFolder = [&Form1] { return Form1.openDialogFolder(); };
     Form1.captureSaveFolder = [&Form14](const QString& folder) { Form14.setSaveFolder(folder); };
     Form1.shapeLibraryBuilder = [&Form1, &platform, &text](const QString& VN) {
         zepa::ShapeLibrary(platform.files, text, [&Form1] { Form1.processEvents(); }).VNSHAPE(VN);

@@ -1,5 +1,7 @@
 #include "capture/TForm25.h"
 
+#include "capture/TForm14.h"
+
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -264,12 +266,13 @@ TForm25::TForm25(Screen& screen, Feedback& feedback, QWidget* parent)
     N6 = item(PopupMenu1, "N6", "左回転", [this] { act([this] { board.N6Click(); }); });
     N4 = item(PopupMenu1, "N4", "左右反転", [this] { act([this] { board.N4Click(); }); });
     N5 = item(PopupMenu1, "N5", "上下反転", [this] { act([this] { board.N5Click(); }); });
-    // The delayed capture behind these items belongs to the region window.
-    N14 = item(PopupMenu4, "N14", "キャプチャー", {});
-    N51 = item(PopupMenu4, "N51", "5秒後にキャプチャー", {});
-    N101 = item(PopupMenu4, "N101", "15秒後にキャプチャー", {});
-    N301 = item(PopupMenu4, "N301", "30秒後にキャプチャー", {});
+    N14 = item(PopupMenu4, "N14", "キャプチャー", [this] { startDelayedCapture(800); });
+    N51 = item(PopupMenu4, "N51", "5秒後にキャプチャー", [this] { startDelayedCapture(5000); });
+    N101 = item(PopupMenu4, "N101", "15秒後にキャプチャー", [this] { startDelayedCapture(15000); });
+    N301 = item(PopupMenu4, "N301", "30秒後にキャプチャー", [this] { startDelayedCapture(30000); });
     Timer1.setSingleShot(true);
+    Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&Timer1, &QTimer::timeout, this, &TForm25::Timer1Timer);
 }
 
 void TForm25::place(QToolButton& button, const QRect& where, const QString& hint, const QIcon& icon,
@@ -313,6 +316,7 @@ void TForm25::done(int result) {
     board.FormClose();
     refresh();
     QDialog::done(result);
+    clearMask();
 }
 
 void TForm25::keyPressEvent(QKeyEvent* event) {
@@ -320,6 +324,23 @@ void TForm25::keyPressEvent(QKeyEvent* event) {
         SpeedButton1Click();
     else
         QDialog::keyPressEvent(event);
+}
+
+void TForm25::startDelayedCapture(int delayMs) {
+    // Out of sight but open: hiding a dialog would end its modal loop, and the main window
+    // must stay disabled while the pupil arranges the screen. A window manager keeps part of
+    // a window on the screen whatever it asks for, so all but its top-left pixel, which goes
+    // off the screen's left edge, is masked away as well.
+    setMask(QRegion(0, 0, 1, 1));
+    move(-width(), y());
+    Timer1.start(delayMs);
+}
+
+void TForm25::Timer1Timer() {
+    feedback_.informationSound();
+    Timer1.stop();
+    if (regionWindow_) regionWindow_->captureScreen();
+    close();
 }
 
 void TForm25::SpeedButton1Click() {

@@ -17,6 +17,8 @@
 
 namespace zepa {
 
+class TForm14;
+
 // The drawing board: a full-screen blackboard over a frozen picture of the screen, with its
 // tool strip at the right edge. The rules live in DrawingBoard; this window wires controls.
 class TForm25 : public QDialog, private BoardBoxes {
@@ -26,6 +28,8 @@ public:
 
     // Grabs the screen into both layers and shows the board modally until it closes.
     void showOverScreen();
+    // The region window that the delayed capture shows.
+    void setRegionWindow(TForm14* window) { regionWindow_ = window; }
 
     // The board's rules and its two pictures; the program body and the benchmark drive it.
     DrawingBoard board;
@@ -60,6 +64,9 @@ private:
     QTimer Timer1; // the delayed capture
 
     void FormShow();
+    // The capture menu's items: the board steps aside for `delayMs`, still modal.
+    void startDelayedCapture(int delayMs);
+    void Timer1Timer();
     void SpeedButton1Click();
     void SpeedButton13Click();
     void SpinEdit1Change(int value);
@@ -79,6 +86,7 @@ private:
 
     Screen& screen_;
     Feedback& feedback_;
+    TForm14* regionWindow_ = nullptr;
 };
 
 } // namespace zepa

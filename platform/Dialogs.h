@@ -3,7 +3,36 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
 namespace zepa {
+
+// What a save dialog asks and where it starts.
+struct SaveRequest {
+    QString title;
+    // "name|patterns|name|patterns", the first entry selected.
+    QString filter;
+    // Without the dot; see fileNameWithSuffix.
+    QString defaultSuffix;
+    // Windows path; empty leaves the start to the dialog.
+    QString folder;
+    // Ask before an existing file is replaced.
+    bool askOverwrite = true;
+    // The window the dialog stays above (a widget in the Qt implementation); null: the
+    // active window.
+    QObject* owner = nullptr;
+};
+
+// The confirmed name (Windows path, empty when cancelled) and the filter chosen, from 1.
+struct SaveAnswer {
+    QString path;
+    int filterIndex = 0;
+};
+
+// A name typed without an extension takes the first extension of the chosen filter, or the
+// default suffix where that filter has none ("*.*"), as a Windows save dialog gives it.
+QString fileNameWithSuffix(const QString& path, const QString& filter, int filterIndex,
+                           const QString& defaultSuffix);
 
 // Questions and boxes that need a person's answer.
 class Dialogs {
@@ -20,6 +49,9 @@ public:
                                   const QString& folder) = 0;
     // A file name for saving a picture (Windows path), empty when cancelled.
     virtual QString savePicture(const QString& filter, const QString& folder, int* filterIndex) = 0;
+    // A save dialog. A dialog may hand back a typed name without its extension: callers
+    // complete it with fileNameWithSuffix.
+    virtual SaveAnswer saveFile(const SaveRequest& request) = 0;
 };
 
 } // namespace zepa

@@ -15,13 +15,15 @@ packages=(
     libqt6svg6
     libcanberra-dev libcanberra-pulse sound-theme-freedesktop
     xvfb xauth xdotool x11-utils curl
+    xclip imagemagick
     openbox wine wine64 gcc-mingw-w64-x86-64
     fonts-noto-cjk
     clang clang-format-14 clang-tidy-14 libclang-rt-14-dev cppcheck
 )
 if [ "${1:-}" = "--bench" ]; then
-    # OpenCV, ImageMagick and Pillow only serve as yardsticks for the bitmap benchmarks.
-    packages+=(libbenchmark-dev libopencv-dev imagemagick python3-pil)
+    # OpenCV, ImageMagick and Pillow serve as yardsticks for the bitmap benchmarks, cjpeg
+    # for the region capture's JPEG.
+    packages+=(libbenchmark-dev libopencv-dev python3-pil libjpeg-turbo-progs)
 fi
 
 missing=()

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the benchmarks' yardsticks (OpenCV, ImageMagick, Google Benchmark), builds and
+# Installs the benchmarks' yardsticks (OpenCV, ImageMagick, cjpeg, Google Benchmark), builds and
 # runs every benchmark, printing its figures. Benchmarks are never part of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."

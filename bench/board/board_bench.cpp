@@ -3,6 +3,7 @@
 // to turn an 800 x 600 cut-out by 30 degrees and show it.
 
 #include "Harness.h"
+#include "WindowBench.h"
 #include "capture/TForm25.h"
 #include "platform/posix/QtScreen.h"
 
@@ -18,13 +19,7 @@
 
 namespace {
 
-class Quiet : public zepa::Feedback {
-public:
-    void beep() override {}
-    void informationSound() override {}
-    void hidePointer() override {}
-    void showPointer() override {}
-};
+using zepa::bench::control;
 
 struct Figures {
     std::vector<double> ms;
@@ -42,16 +37,6 @@ struct Figures {
     }
 };
 
-// A control of the board, by the object name its window gives it.
-template <class T> T& control(const QObject& window, const char* name) {
-    T* found = window.findChild<T*>(QString::fromLatin1(name));
-    if (!found) {
-        std::fprintf(stderr, "the board has no control named %s\n", name);
-        std::exit(1);
-    }
-    return *found;
-}
-
 double since(const QElapsedTimer& clock) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
@@ -60,15 +45,10 @@ double since(const QElapsedTimer& clock) {
 
 int main(int argc, char** argv) {
     zepa::e2e::Xvfb display(QStringLiteral("1920x1080x24"));
-    if (!display.ok()) {
-        std::fprintf(stderr, "Xvfb did not start\n");
-        return 1;
-    }
-    qputenv("DISPLAY", display.display().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!zepa::bench::useDisplay(display)) return 1;
     QApplication app(argc, argv);
     zepa::QtScreen screen;
-    Quiet feedback;
+    zepa::bench::QuietFeedback feedback;
     zepa::TForm25 form(screen, feedback);
 
     Figures opening, grabbing;

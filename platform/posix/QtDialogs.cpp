@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 
 namespace zepa {
@@ -13,10 +14,14 @@ QString dialogFilter(const QString& filter) {
     if (!filter.contains(QLatin1Char('|'))) return filter;
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts[i] + QStringLiteral(" (") +
-                       QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                       QLatin1Char(')');
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString patterns = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        // "全て(*.*)" already shows its patterns, and the dialog reads them from there.
+        if (parts[i].endsWith(u'(' + patterns + u')'))
+            entries << parts[i];
+        else
+            entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+    }
     return entries.join(QStringLiteral(";;"));
 }
 
@@ -27,27 +32,33 @@ QString withLineBreaks(QString text) {
     return text;
 }
 
+// The window a box belongs to: the modal one in front, which may be a topmost window that
+// would otherwise cover the box, else the active one. Right after another dialog has closed
+// the window manager may not have named an active window yet.
+QWidget* boxOwner() {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return QApplication::activeWindow();
+}
+
 } // namespace
 
 bool QtDialogs::askYesNo(const QString& text) {
-    return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(),
-                                 withLineBreaks(text),
+    return QMessageBox::question(boxOwner(), QApplication::applicationName(), withLineBreaks(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 void QtDialogs::message(const QString& text) {
-    QMessageBox::information(QApplication::activeWindow(), QApplication::applicationName(),
-                             withLineBreaks(text));
+    QMessageBox::information(boxOwner(), QApplication::applicationName(), withLineBreaks(text));
 }
 
 void QtDialogs::error(const QString& text) {
-    QMessageBox::critical(QApplication::activeWindow(), QApplication::applicationName(), text);
+    QMessageBox::critical(boxOwner(), QApplication::applicationName(), text);
 }
 
 QStringList QtDialogs::openFiles(const QString& title, const QString& filter,
                                  const QString& folder) {
     const QStringList chosen = QFileDialog::getOpenFileNames(
-        QApplication::activeWindow(), title, files_.hostPath(folder), dialogFilter(filter));
+        boxOwner(), title, files_.hostPath(folder), dialogFilter(filter));
     QStringList paths;
     for (const QString& host : chosen)
         paths << files_.windowsPath(host);
@@ -56,11 +67,39 @@ QStringList QtDialogs::openFiles(const QString& title, const QString& filter,
 
 QString QtDialogs::savePicture(const QString& filter, const QString& folder, int* filterIndex) {
     QString selected;
-    const QString host = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
+    const QString host = QFileDialog::getSaveFileName(boxOwner(), QString(),
                                                       files_.hostPath(folder), filter, &selected);
     if (host.isEmpty()) return {};
     if (filterIndex) *filterIndex = int(filter.split(QStringLiteral(";;")).indexOf(selected)) + 1;
     return files_.windowsPath(host);
+}
+
+SaveAnswer QtDialogs::saveFile(const SaveRequest& request) {
+    auto* owner = qobject_cast<QWidget*>(request.owner);
+    QFileDialog dialog(owner ? owner : boxOwner(), request.title,
+                       request.folder.isEmpty() ? QString() : files_.hostPath(request.folder),
+                       dialogFilter(request.filter));
+    // Qt's own dialog: it gives a typed name the chosen filter's extension before it asks
+    // about overwriting, so the question names the file that will be written.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.askOverwrite);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    const QStringList filters = dialog.nameFilters();
+    const auto suffixOf = [&](int index) {
+        return QFileInfo(fileNameWithSuffix(QStringLiteral("a"), request.filter, index,
+                                            request.defaultSuffix))
+            .suffix();
+    };
+    dialog.setDefaultSuffix(suffixOf(1));
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
+        dialog.setDefaultSuffix(suffixOf(int(filters.indexOf(chosen)) + 1));
+    });
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    SaveAnswer answer;
+    answer.filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    answer.path = fileNameWithSuffix(files_.windowsPath(dialog.selectedFiles().constFirst()),
+                                     request.filter, answer.filterIndex, request.defaultSuffix);
+    return answer;
 }
 
 } // namespace zepa

@@ -15,6 +15,7 @@ public:
     QStringList openFiles(const QString& title, const QString& filter,
                           const QString& folder) override;
     QString savePicture(const QString& filter, const QString& folder, int* filterIndex) override;
+    SaveAnswer saveFile(const SaveRequest& request) override;
 
 private:
     const Files& files_;

@@ -105,7 +105,14 @@ public:
         if (filterIndex) *filterIndex = saveFilterIndex;
         return saveAs;
     }
+    // Answers with the name as typed: no extension is added.
+    SaveAnswer saveFile(const SaveRequest& request) override {
+        saveRequests.push_back(request);
+        if (saveAs.isEmpty()) return {};
+        return {saveAs, saveFilterIndex};
+    }
     bool answerYes = true;
+    std::vector<SaveRequest> saveRequests;
     QStringList questions, messages, errors, openFolders, saveFolders, filesToOpen;
     QString saveAs;
     QString openTitle, openFilter;

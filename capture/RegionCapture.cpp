@@ -1,0 +1,92 @@
+#include "capture/RegionCapture.h"
+
+#include "capture/RegionRules.h"
+#include "platform/Logging.h"
+
+#include <utility>
+
+namespace zepa {
+
+const QString RegionCapture::kCaption = QStringLiteral("名前を付けて保存");
+const QString RegionCapture::kFilter = QStringLiteral("JPEG|*.jpg;*.jpeg|BMP|*.bmp|全て(*.*)|*.*");
+const QString RegionCapture::kDefaultSuffix = QStringLiteral("jpg");
+const QString RegionCapture::kRefusedFormat =
+    QStringLiteral("この形式では保存できません。.jpg .jpeg .bmp .png のどれかで保存してください。");
+const QString RegionCapture::kNotSaved = QStringLiteral("保存できませんでした：");
+
+RegionCapture::RegionCapture(Files& files, Clipboard& clipboard, Dialogs& dialogs,
+                             Feedback& feedback)
+    : files_(files), clipboard_(clipboard), dialogs_(dialogs), feedback_(feedback) {}
+
+void RegionCapture::begin(const QImage& grab) {
+    Image1 = grab;
+    FDrag = false;
+    R = QRect();
+    dirty_ = QRegion(Image1.rect());
+}
+
+void RegionCapture::outline() {
+    dirty_ += drawFocusRect(Image1, R);
+}
+
+bool RegionCapture::Image1MouseDown(QPoint point, bool rightButton) {
+    if (rightButton) return true;
+    outline();
+    DownPt = point;
+    FDrag = true;
+    R = dragRectangle(point, point, Image1.size());
+    outline();
+    return false;
+}
+
+void RegionCapture::Image1MouseMove(QPoint point) {
+    if (!FDrag) return;
+    outline();
+    R = dragRectangle(DownPt, point, Image1.size());
+    outline();
+}
+
+bool RegionCapture::Image1MouseUp(QObject* owner) {
+    // A release whose press this window never saw starts nothing and ends nothing.
+    if (!FDrag) return false;
+    FDrag = false;
+    outline();
+    if (beforeSave) beforeSave();
+    HCOPY(owner);
+    R = QRect();
+    return true;
+}
+
+void RegionCapture::HCOPY(QObject* owner) {
+    // An empty region would replace the full grab with nothing worth keeping.
+    if (R.width() <= 0 || R.height() <= 0) return;
+    const QImage NBMP = Image1.copy(R).convertToFormat(QImage::Format_RGB888);
+    clipboard_.putImage(NBMP);
+    feedback_.informationSound();
+    SaveRequest request;
+    request.title = kCaption;
+    request.filter = kFilter;
+    request.defaultSuffix = kDefaultSuffix;
+    request.folder = saveFolder;
+    request.owner = owner;
+    const SaveAnswer answer = dialogs_.saveFile(request);
+    if (answer.path.isEmpty()) return;
+    const QString F = fileNameWithSuffix(answer.path, kFilter, answer.filterIndex, kDefaultSuffix);
+    saveFolder = nextSaveFolder(openDialogFolder ? openDialogFolder() : QString(), F);
+    const PictureFormat format = pictureFormatOf(F);
+    if (format == PictureFormat::Refused) {
+        dialogs_.message(kRefusedFormat);
+        return;
+    }
+    const QByteArray bytes = encodePicture(NBMP, format);
+    if (bytes.isEmpty() || !files_.writeAll(F, bytes)) {
+        qCInfo(lcCapture).noquote() << "Not saved:" << F << files_.errorString();
+        dialogs_.error(kNotSaved + F);
+    }
+}
+
+QRegion RegionCapture::takeDirty() {
+    return std::exchange(dirty_, QRegion());
+}
+
+} // namespace zepa

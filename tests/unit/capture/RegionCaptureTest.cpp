@@ -1,0 +1,200 @@
+#include "capture/RegionCapture.h"
+#include "fakes/FakePlatform.h"
+#include "fakes/TempDir.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace zepa {
+namespace {
+
+using testing::TempDir;
+using testing::TestPlatform;
+
+QImage patternScreen(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture.setPixel(x, y, qRgb(x * 3 % 256, y * 7 % 256, (x * y) % 256));
+    return picture;
+}
+
+class RegionCaptureTest : public ::testing::Test {
+protected:
+    RegionCaptureTest() {
+        dir.mkdir(QStringLiteral("works"));
+        dir.mkdir(QStringLiteral("other"));
+        capture.saveFolder = dir.win(QStringLiteral("works")) + u'\\';
+        capture.openDialogFolder = [this] { return openFolder; };
+        capture.begin(grab);
+        // What the delayed capture put there.
+        test.clipboard.putImage(grab);
+    }
+    // A drag with the left button, released at `to`.
+    void drag(QPoint from, QPoint to) {
+        capture.Image1MouseDown(from, false);
+        capture.Image1MouseMove(to);
+        ASSERT_TRUE(capture.Image1MouseUp(nullptr));
+    }
+    // The file's kind as its content says, whatever its name.
+    static QByteArray kindOf(const QByteArray& bytes) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        buffer.open(QIODevice::ReadOnly);
+        return QImageReader::imageFormat(&buffer);
+    }
+
+    TestPlatform test;
+    TempDir dir;
+    QString openFolder;
+    const QImage grab = patternScreen(320, 240);
+    RegionCapture capture{test.files, test.clipboard, test.dialogs, test.feedback};
+};
+
+TEST_F(RegionCaptureTest, SavesTheRegionByItsExtensionAndStartsTheNextDialogWhereTheRulesSay) {
+    struct Case {
+        const char* typed;      // the name the pupil confirms, in works/ ("" cancels)
+        int filter;             // 1 JPEG, 2 BMP, 3 all files
+        const char* openFolder; // the open-work dialog's folder, below the temp dir
+        const char* written;    // the file that must exist afterwards ("" none)
+        QByteArray kind;        // what it holds
+        const char* nextFolder; // where the next dialog starts
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"a.JPG", 1, "", "a.JPG", "jpeg", "works", false},
+        {"b.jpeg", 3, "", "b.jpeg", "jpeg", "works", false},
+        {"c.bmp", 2, "other", "c.bmp", "bmp", "other", false},
+        {"d.png", 3, "", "d.png", "png", "works", false},
+        {"e", 1, "", "e.jpg", "jpeg", "works", false},
+        {"f", 2, "", "f.bmp", "bmp", "works", false},
+        {"g", 3, "other", "g.jpg", "jpeg", "other", false},
+        {"h.gif", 3, "", "", "", "works", true},
+        {"", 1, "other", "", "", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RegionCapture& r = capture;
+        r.saveFolder = QStringLiteral("Z:\\start\\");
+        r.begin(grab);
+        test.clipboard.putImage(grab);
+        test.dialogs.messages.clear();
+        const int sounds = test.feedback.informationSounds;
+        openFolder = *c.openFolder ? dir.win(QString::fromUtf8(c.openFolder)) + u'\\' : QString();
+        test.dialogs.saveAs =
+            *c.typed ? dir.win(QStringLiteral("works/") + QString::fromUtf8(c.typed)) : QString();
+        test.dialogs.saveFilterIndex = c.filter;
+        drag(QPoint(100, 100), QPoint(300, 200));
+
+        const SaveRequest& asked = test.dialogs.saveRequests.back();
+        EXPECT_EQ(asked.folder, QStringLiteral("Z:\\start\\"));
+        EXPECT_EQ(asked.title, QStringLiteral("名前を付けて保存"));
+        EXPECT_EQ(asked.filter, QStringLiteral("JPEG|*.jpg;*.jpeg|BMP|*.bmp|全て(*.*)|*.*"));
+        EXPECT_EQ(asked.defaultSuffix, QStringLiteral("jpg"));
+        EXPECT_TRUE(asked.askOverwrite);
+        EXPECT_EQ(test.feedback.informationSounds, sounds + 1);
+
+        const QImage region = grab.copy(100, 100, 200, 100);
+        EXPECT_EQ(test.clipboard.last.convertToFormat(QImage::Format_RGB32), region)
+            << "the region replaces the full grab, also when nothing is saved";
+        if (*c.written) {
+            const QByteArray bytes = dir.read(QStringLiteral("works/") + c.written);
+            EXPECT_EQ(kindOf(bytes), c.kind);
+            QImage saved;
+            ASSERT_TRUE(saved.loadFromData(bytes));
+            EXPECT_EQ(saved.size(), QSize(200, 100));
+            if (c.kind != "jpeg") {
+                EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), region);
+            }
+        }
+        EXPECT_EQ(testing::listTree(dir.host(QStringLiteral("works"))),
+                  *c.written ? QStringList{QString::fromUtf8(c.written)} : QStringList());
+        EXPECT_EQ(test.dialogs.messages,
+                  c.refused ? QStringList{QStringLiteral(
+                                  "この形式では保存できません。.jpg .jpeg .bmp .png "
+                                  "のどれかで保存してください。")}
+                            : QStringList());
+        EXPECT_EQ(r.saveFolder, *c.nextFolder ? dir.win(QString::fromUtf8(c.nextFolder)) + u'\\'
+                                              : QStringLiteral("Z:\\start\\"));
+        EXPECT_TRUE(test.dialogs.errors.isEmpty());
+        for (const QString& name : testing::listTree(dir.host(QStringLiteral("works"))))
+            QFile::remove(dir.host(QStringLiteral("works/") + name));
+    }
+}
+
+TEST_F(RegionCaptureTest, JpegIsWrittenAtQualityOneHundredAndBmpWithTwentyFourBitsAPixel) {
+    test.dialogs.saveAs = dir.win(QStringLiteral("works/q.jpg"));
+    drag(QPoint(10, 20), QPoint(74, 84));
+    // The largest step of a quality-100 luminance table is 1.
+    const QByteArray jpeg = dir.read(QStringLiteral("works/q.jpg"));
+    const qsizetype table = jpeg.indexOf(QByteArray::fromHex("ffdb"));
+    ASSERT_GE(table, 0);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ(jpeg[table + 5 + i], 1) << "step " << i;
+
+    capture.begin(grab);
+    test.dialogs.saveAs = dir.win(QStringLiteral("works/q.BMP"));
+    drag(QPoint(10, 20), QPoint(13, 22));
+    const QByteArray bmp = dir.read(QStringLiteral("works/q.BMP"));
+    ASSERT_GT(bmp.size(), 30);
+    EXPECT_EQ(bmp.left(2), QByteArray("BM"));
+    EXPECT_EQ(int(bmp[28]), 24) << "bits a pixel";
+}
+
+TEST_F(RegionCaptureTest, AZeroSizeRegionLeavesTheFullGrabAndAsksNothing) {
+    test.dialogs.saveAs = dir.win(QStringLiteral("works/z.jpg"));
+    for (const QPoint to : {QPoint(50, 50), QPoint(50, 90), QPoint(90, 50)}) {
+        capture.begin(grab);
+        drag(QPoint(50, 50), to);
+    }
+    EXPECT_TRUE(test.dialogs.saveRequests.empty());
+    EXPECT_EQ(test.feedback.informationSounds, 0);
+    EXPECT_EQ(test.clipboard.last, grab);
+    EXPECT_FALSE(dir.exists(QStringLiteral("works/z.jpg")));
+}
+
+TEST_F(RegionCaptureTest, AFailedWriteIsReportedWithTheFileName) {
+    const QString F = dir.win(QStringLiteral("missing/x.png"));
+    test.dialogs.saveAs = F;
+    drag(QPoint(1, 1), QPoint(30, 30));
+    EXPECT_EQ(test.dialogs.errors, QStringList{QStringLiteral("保存できませんでした：") + F});
+    EXPECT_EQ(test.clipboard.last.size(), QSize(29, 29));
+}
+
+TEST_F(RegionCaptureTest, TheRubberBandIsGoneFromThePictureBeforeTheDialogAndAfterIt) {
+    QImage seenByTheDialog;
+    capture.beforeSave = [&] { seenByTheDialog = capture.Image1; };
+    capture.Image1MouseDown(QPoint(40, 40), false);
+    capture.Image1MouseMove(QPoint(90, 60));
+    EXPECT_NE(capture.Image1, grab) << "the band is drawn while dragging";
+    EXPECT_EQ(capture.R, QRect(40, 40, 50, 20));
+    capture.Image1MouseMove(QPoint(20, 80));
+    EXPECT_EQ(capture.R, QRect(20, 40, 20, 40));
+    ASSERT_TRUE(capture.Image1MouseUp(nullptr));
+    EXPECT_EQ(seenByTheDialog, grab);
+    EXPECT_EQ(capture.Image1, grab);
+    EXPECT_EQ(capture.R, QRect());
+    EXPECT_FALSE(capture.FDrag);
+}
+
+TEST_F(RegionCaptureTest, TheRightButtonClosesWithoutABandAndAStrayReleaseDoesNothing) {
+    EXPECT_TRUE(capture.Image1MouseDown(QPoint(40, 40), true));
+    EXPECT_FALSE(capture.FDrag);
+    EXPECT_FALSE(capture.Image1MouseUp(nullptr));
+    EXPECT_TRUE(test.dialogs.saveRequests.empty());
+
+    // A band cut short by the right button leaves nothing behind for the next showing.
+    capture.Image1MouseDown(QPoint(10, 10), false);
+    capture.Image1MouseMove(QPoint(60, 60));
+    EXPECT_TRUE(capture.Image1MouseDown(QPoint(60, 60), true));
+    capture.begin(grab);
+    capture.Image1MouseDown(QPoint(5, 5), false);
+    capture.Image1MouseMove(QPoint(5, 5));
+    EXPECT_EQ(capture.Image1, grab);
+}
+
+} // namespace
+} // namespace zepa
