@@ -47,8 +47,6 @@ public:
     // Files chosen in an open dialog (Windows paths), empty when cancelled.
     virtual QStringList openFiles(const QString& title, const QString& filter,
                                   const QString& folder) = 0;
-    // A file name for saving a picture (Windows path), empty when cancelled.
-    virtual QString savePicture(const QString& filter, const QString& folder, int* filterIndex) = 0;
     // A save dialog. A dialog may hand back a typed name without its extension: callers
     // complete it with fileNameWithSuffix.
     virtual SaveAnswer saveFile(const SaveRequest& request) = 0;

@@ -65,15 +65,6 @@ QStringList QtDialogs::openFiles(const QString& title, const QString& filter,
     return paths;
 }
 
-QString QtDialogs::savePicture(const QString& filter, const QString& folder, int* filterIndex) {
-    QString selected;
-    const QString host = QFileDialog::getSaveFileName(boxOwner(), QString(),
-                                                      files_.hostPath(folder), filter, &selected);
-    if (host.isEmpty()) return {};
-    if (filterIndex) *filterIndex = int(filter.split(QStringLiteral(";;")).indexOf(selected)) + 1;
-    return files_.windowsPath(host);
-}
-
 SaveAnswer QtDialogs::saveFile(const SaveRequest& request) {
     auto* owner = qobject_cast<QWidget*>(request.owner);
     QFileDialog dialog(owner ? owner : boxOwner(), request.title,

@@ -14,7 +14,6 @@ public:
     void error(const QString& text) override;
     QStringList openFiles(const QString& title, const QString& filter,
                           const QString& folder) override;
-    QString savePicture(const QString& filter, const QString& folder, int* filterIndex) override;
     SaveAnswer saveFile(const SaveRequest& request) override;
 
 private:

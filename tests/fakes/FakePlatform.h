@@ -100,11 +100,6 @@ public:
         openFilter = filter;
         return filesToOpen;
     }
-    QString savePicture(const QString&, const QString& folder, int* filterIndex) override {
-        saveFolders << folder;
-        if (filterIndex) *filterIndex = saveFilterIndex;
-        return saveAs;
-    }
     // Answers with the name as typed: no extension is added.
     SaveAnswer saveFile(const SaveRequest& request) override {
         saveRequests.push_back(request);
@@ -113,7 +108,7 @@ public:
     }
     bool answerYes = true;
     std::vector<SaveRequest> saveRequests;
-    QStringList questions, messages, errors, openFolders, saveFolders, filesToOpen;
+    QStringList questions, messages, errors, openFolders, filesToOpen;
     QString saveAs;
     QString openTitle, openFilter;
     int saveFilterIndex = 1;
