@@ -12,8 +12,8 @@ WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
 }
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    if (!isMainFrame || !beforeNavigate_) return true;
-    return beforeNavigate_(url, type == NavigationTypeLinkClicked);
+    if (!beforeNavigate_) return true;
+    return beforeNavigate_(url, type, isMainFrame);
 }
 
 WebBrowser::WebBrowser(QWidget* parent)

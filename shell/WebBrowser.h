@@ -6,12 +6,14 @@
 
 namespace zepa {
 
-// The page asks its owner about every main-frame navigation before Chromium follows it.
+// The page asks its owner about every navigation before Chromium follows it: the main frame's
+// and every sub-frame's, links, scripts, forms, redirects and the program's own.
 class WebPage : public QWebEnginePage {
     Q_OBJECT
 public:
     // Answers true to let the navigation go on.
-    using BeforeNavigate = std::function<bool(const QUrl& url, bool userInitiated)>;
+    using BeforeNavigate =
+        std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
 
     WebPage(QWebEngineProfile* profile, QObject* parent);
     void setBeforeNavigate(BeforeNavigate handler) { beforeNavigate_ = std::move(handler); }
