@@ -142,7 +142,8 @@ void ScriptedHttpServer::serve(int client) {
         size = info.st_size;
     }
     QByteArray response = "HTTP/1.0 " + QByteArray::number(answer.status) + ' ' +
-                          reason(answer.status) + "\r\nContent-Type: " + answer.contentType + "\r\n";
+                          reason(answer.status) + "\r\nContent-Type: " + answer.contentType +
+                          "\r\n";
     if (answer.announceLength)
         response += "Content-Length: " + QByteArray::number(answer.length.value_or(size)) + "\r\n";
     response += "Connection: close\r\n\r\n";
