@@ -253,27 +253,63 @@ TEST_F(NavigationE2E, LinksOfEveryKindFromLocalAndWebPages) {
     ASSERT_TRUE(run.waitForExit(20000));
 }
 
-// A web project whose fetch fails: the browser then tries the link itself.
-TEST_F(NavigationE2E, AFailedFetchLetsTheBrowserTryTheLink) {
+// Fetches that fail (an error page, an answer cut off mid-body) leave nothing behind, and the
+// browser then tries the link itself; a slow answer arrives whole and opens.
+TEST_F(NavigationE2E, FailedFetchesLetTheBrowserTryTheLinkSlowOnesArriveWhole) {
     ProgramRun run(display, layout, &opener);
     const quint32 window = start(run);
     ASSERT_NE(window, 0u);
-    server.answer(QStringLiteral("/w/gone.vnx"),
-                  Answer::with(404, "<html><title>gone</title>missing</html>").as("text/html"));
+
+    int backs = 0;
+    QByteArray slowBody;
+    for (int i = 0; i < 4000; ++i)
+        slowBody += char('a' + i % 26);
+    server.answer(QStringLiteral("/w/slow.txt"), Answer::with(200, slowBody).slow(500, 100));
     ASSERT_TRUE(command(QStringLiteral("one"),
-                        QStringLiteral("location.href = %1;").arg(js(server.url("/w/gone.vnx")))));
-    // The filter's fetch, then the browser's own request.
-    ASSERT_TRUE(
-        waitFor([&] { return server.requestCount(QStringLiteral("/w/gone.vnx")) == 2; }, 20000));
-    std::vector<QByteArray> agents;
-    for (const auto& request : server.requests())
-        if (request.path == QStringLiteral("/w/gone.vnx")) agents.push_back(request.userAgent);
-    EXPECT_EQ(agents.front(), "MyApp");
-    EXPECT_NE(agents.back(), "MyApp");
-    EXPECT_FALSE(layout.exists(u("P/作品/gone.vnx")));
-    QThread::msleep(500);
-    EXPECT_EQ(server.requestCount(QStringLiteral("/w/gone.vnx")), 2);
+                        QStringLiteral("location.href = %1;").arg(js(server.url("/w/slow.txt")))));
+    ASSERT_TRUE(waitFor([&] { return !opener.opened().isEmpty(); }, 20000));
+    EXPECT_EQ(layout.read(u("P/作品/slow.txt")), slowBody);
+
+    const struct {
+        const char* path;
+        Answer answer;
+    } failures[] = {
+        {"/w/e404.vnx", Answer::with(404, "<title>404</title>missing").as("text/html")},
+        {"/w/e500.vnx", Answer::with(500, "<title>500</title>broken").as("text/html")},
+        {"/w/drop.vnx",
+         Answer::with(200, QByteArray(100000, 'x')).droppedAfter(30000).as("text/html")},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.path);
+        const QString path = QString::fromLatin1(failure.path);
+        server.answer(path, failure.answer);
+        ASSERT_TRUE(command(QStringLiteral("one"),
+                            QStringLiteral("location.href = %1;").arg(js(server.url(path)))));
+        // The filter's fetch as "MyApp", then the browser's own request.
+        ASSERT_TRUE(waitFor([&] { return server.requestCount(path) == 2; }, 20000));
+        std::vector<QByteArray> agents;
+        for (const auto& request : server.requests())
+            if (request.path == path) agents.push_back(request.userAgent);
+        EXPECT_EQ(agents.front(), "MyApp");
+        EXPECT_NE(agents.back(), "MyApp");
+        EXPECT_FALSE(layout.exists(QStringLiteral("P/") + u("作品/") + path.mid(3)));
+        // Back to the page that gives the commands, once the browser has left it.
+        int before = polled(QStringLiteral("one"));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                QThread::msleep(700);
+                const int now = polled(QStringLiteral("one"));
+                const bool quiet = now == before;
+                before = now;
+                return quiet;
+            },
+            20000));
+        clickSideBar(window, 71 + 5 * backs++);
+        ASSERT_TRUE(waitFor([&] { return polled(QStringLiteral("one")) > before; }, 20000));
+    }
     EXPECT_TRUE(vunoProjects().isEmpty());
+    EXPECT_EQ(QDir(layout.host(u("P/作品"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("slow.txt")});
     ASSERT_TRUE(screen.closeWindow(window));
     ASSERT_TRUE(run.waitForExit(20000));
 }
