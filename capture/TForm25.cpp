@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <utility>
 
 namespace zepa {
 namespace {
@@ -126,8 +127,39 @@ TForm25::TForm25(Screen& screen, Feedback& feedback, QWidget* parent)
       SpeedButton8(&Panel1), SpeedButton7(&Panel1), Label1(&Panel1), SpinEdit1(&Panel1),
       Label2(&Panel1), SpinEdit2(&Panel1), SpeedButton10(&Panel1), SpeedButton11(&Panel1),
       SpeedButton12(&Panel1), SpeedButton13(&Panel1), SpeedButton1(&Panel1), Edit1(&Panel1),
-      PopupMenu1(this), PopupMenu4(this), screen_(screen), feedback_(feedback) {
+      PopupMenu1(this), PopupMenu4(this), Timer1(this), screen_(screen), feedback_(feedback) {
     setObjectName(QStringLiteral("Form25"));
+    const std::pair<QObject*, const char*> names[] = {
+        {&Image1, "Image1"},
+        {&Image3, "Image3"},
+        {&SpeedButton15, "SpeedButton15"},
+        {&SpeedButton14, "SpeedButton14"},
+        {&SpeedButton2, "SpeedButton2"},
+        {&SpeedButton3, "SpeedButton3"},
+        {&SpeedButton4, "SpeedButton4"},
+        {&SpeedButton5, "SpeedButton5"},
+        {&SpeedButton6, "SpeedButton6"},
+        {&SpeedButton9, "SpeedButton9"},
+        {&Label3, "Label3"},
+        {&SpinEdit3, "SpinEdit3"},
+        {&SpeedButton8, "SpeedButton8"},
+        {&SpeedButton7, "SpeedButton7"},
+        {&Label1, "Label1"},
+        {&SpinEdit1, "SpinEdit1"},
+        {&Label2, "Label2"},
+        {&SpinEdit2, "SpinEdit2"},
+        {&SpeedButton10, "SpeedButton10"},
+        {&SpeedButton11, "SpeedButton11"},
+        {&SpeedButton12, "SpeedButton12"},
+        {&SpeedButton13, "SpeedButton13"},
+        {&SpeedButton1, "SpeedButton1"},
+        {&Edit1, "Edit1"},
+        {&PopupMenu1, "PopupMenu1"},
+        {&PopupMenu4, "PopupMenu4"},
+        {&Timer1, "Timer1"},
+    };
+    for (const auto& [control, name] : names)
+        control->setObjectName(QString::fromLatin1(name));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     QFont font(QStringLiteral("Tahoma"));
     font.setPointSize(8);
@@ -219,22 +251,24 @@ TForm25::TForm25(Screen& screen, Feedback& feedback, QWidget* parent)
     connect(&SpeedButton1, &QToolButton::clicked, this, &TForm25::SpeedButton1Click);
     connect(&SpinEdit1, &QSpinBox::valueChanged, this, &TForm25::SpinEdit1Change);
 
-    const auto item = [](QMenu& menu, const char* caption, const std::function<void()>& rule) {
+    const auto item = [](QMenu& menu, const char* name, const char* caption,
+                         const std::function<void()>& rule) {
         QAction* action = menu.addAction(QString::fromUtf8(caption));
+        action->setObjectName(QString::fromLatin1(name));
         if (rule) QObject::connect(action, &QAction::triggered, &menu, rule);
         return action;
     };
-    N1 = item(PopupMenu1, "拡大", [this] { act([this] { board.N1Click(); }); });
-    N2 = item(PopupMenu1, "縮小", [this] { act([this] { board.N2Click(); }); });
-    N3 = item(PopupMenu1, "右回転", [this] { act([this] { board.N3Click(); }); });
-    N6 = item(PopupMenu1, "左回転", [this] { act([this] { board.N6Click(); }); });
-    N4 = item(PopupMenu1, "左右反転", [this] { act([this] { board.N4Click(); }); });
-    N5 = item(PopupMenu1, "上下反転", [this] { act([this] { board.N5Click(); }); });
+    N1 = item(PopupMenu1, "N1", "拡大", [this] { act([this] { board.N1Click(); }); });
+    N2 = item(PopupMenu1, "N2", "縮小", [this] { act([this] { board.N2Click(); }); });
+    N3 = item(PopupMenu1, "N3", "右回転", [this] { act([this] { board.N3Click(); }); });
+    N6 = item(PopupMenu1, "N6", "左回転", [this] { act([this] { board.N6Click(); }); });
+    N4 = item(PopupMenu1, "N4", "左右反転", [this] { act([this] { board.N4Click(); }); });
+    N5 = item(PopupMenu1, "N5", "上下反転", [this] { act([this] { board.N5Click(); }); });
     // The delayed capture behind these items belongs to the region window.
-    N14 = item(PopupMenu4, "キャプチャー", {});
-    N51 = item(PopupMenu4, "5秒後にキャプチャー", {});
-    N101 = item(PopupMenu4, "15秒後にキャプチャー", {});
-    N301 = item(PopupMenu4, "30秒後にキャプチャー", {});
+    N14 = item(PopupMenu4, "N14", "キャプチャー", {});
+    N51 = item(PopupMenu4, "N51", "5秒後にキャプチャー", {});
+    N101 = item(PopupMenu4, "N101", "15秒後にキャプチャー", {});
+    N301 = item(PopupMenu4, "N301", "30秒後にキャプチャー", {});
     Timer1.setSingleShot(true);
 }
 

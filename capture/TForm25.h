@@ -27,7 +27,16 @@ public:
     // Grabs the screen into both layers and shows the board modally until it closes.
     void showOverScreen();
 
+    // The board's rules and its two pictures; the program body and the benchmark drive it.
     DrawingBoard board;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void done(int result) override;
+
+private:
+    // The controls, reached from outside by their object names.
     BoardCanvas Image1;
     CutOutView Image3;
     QFrame Panel1;
@@ -50,12 +59,6 @@ public:
     QAction *N14, *N51, *N101, *N301;
     QTimer Timer1; // the delayed capture
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void done(int result) override;
-
-private:
     void FormShow();
     void SpeedButton1Click();
     void SpeedButton13Click();

@@ -6,6 +6,8 @@
 
 namespace zepa {
 
+enum class TextEncoding; // kernel/TextEncoding.h; a scoped enum is complete without its values
+
 // The state the windows share. Nearly all of it is written once by the start-up sequence
 // and read afterwards. Folder paths ZEPAHOZONDIR, ZEPAHOZON, KIJUNDIR, KIJUN, KIJUN2 and
 // DESKTOP end with a backslash; VUNOEDIR and RULEDIR do not.
@@ -41,6 +43,10 @@ struct MainState {
     bool RFLG = false;    ///< the last press on the works or clip button was a right-button press
     int DLFLG = 0;        ///< outcome of the last download
     int AppFLG = 0;       ///< count of repeated attempts to start VUNO
+
+    // The encoding Vuno.ini had when it was read at start: VUNO reads its menu word only in
+    // the encoding it wrote, whatever file was read since. Zero is the ANSI code page.
+    TextEncoding vunoIniEncoding{};
 
     // Full path of the running program file, as read at start.
     QString programFile;

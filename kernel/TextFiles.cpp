@@ -101,7 +101,16 @@ QByteArray TextFiles::encode(const QString& text, TextEncoding encoding) const {
 }
 
 void TextFiles::BSAVE(const QString& path, const QString& text) {
-    if (!files_.writeAll(path, encode(text, encoding_))) {
+    BSAVE(path, text, encoding_);
+}
+
+void TextFiles::BSAVEExact(const QString& path, const QString& text) {
+    const bool held = encoding_ != TextEncoding::Ansi || ansi_.decode(ansi_.encode(text)) == text;
+    BSAVE(path, text, held ? encoding_ : TextEncoding::Utf8);
+}
+
+void TextFiles::BSAVE(const QString& path, const QString& text, TextEncoding encoding) {
+    if (!files_.writeAll(path, encode(text, encoding))) {
         qCInfo(lcShell).noquote() << "Cannot create" << path << files_.errorString();
         throw FileError(QStringLiteral("Cannot create file \"%1\".").arg(path), path);
     }

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "kernel/TextEncoding.h"
 #include "platform/AnsiCodec.h"
 #include "platform/Files.h"
 
 #include <QString>
 
 namespace zepa {
-
-enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
 // Whole-text reads and writes for every text file of the program. Remembers the encoding
 // of the last read, which the next BSAVE writes in.
@@ -21,6 +20,11 @@ public:
     // Creates or replaces the file with exactly `text`, in the encoding of the last read
     // (with its byte-order mark for Unicode). Throws FileError when it cannot be written.
     void BSAVE(const QString& path, const QString& text);
+    // BSAVE in `encoding` instead of the remembered one.
+    void BSAVE(const QString& path, const QString& text, TextEncoding encoding);
+    // BSAVE, except that a text the remembered encoding cannot hold exactly is written as
+    // UTF-8 with its byte-order mark, so that BLOAD gives it back as it was.
+    void BSAVEExact(const QString& path, const QString& text);
     // Each line of `text` followed by CR LF, in the ANSI code page. Failures are ignored.
     void BSAVE1(const QString& path, const QString& text);
 

@@ -52,10 +52,8 @@ bool JpegThumbnailer::passesAllocationLimit(qint64 width, qint64 height, int byt
 void JpegThumbnailer::prepare(int sourceWidth, int sourceHeight, int height) {
     const std::size_t stride = std::size_t(sourceWidth) * 3;
     sampled_ = kernels::rowsSampled(sourceHeight, height);
-    nextSampled_ = 0;
     // The resize may read eight bytes from the start of a pixel: room for that past the end.
     kept_.resize(sampled_.size() * stride + 8);
-    dropped_.resize(stride);
     source_.width = sourceWidth;
     source_.height = sourceHeight;
     source_.bytesPerPixel = 3;
@@ -63,12 +61,6 @@ void JpegThumbnailer::prepare(int sourceWidth, int sourceHeight, int height) {
     for (std::size_t i = 0; i < sampled_.size(); ++i)
         source_.rows[sampled_[i]] = kept_.data() + i * stride;
     source_.end = kept_.data() + kept_.size();
-}
-
-std::uint8_t* JpegThumbnailer::rowFor(int y) {
-    if (nextSampled_ < sampled_.size() && sampled_[nextSampled_] == y)
-        return kept_.data() + nextSampled_++ * std::size_t(source_.width) * 3;
-    return dropped_.data();
 }
 
 // Only plain data lives in this frame, so that the jump out of the decoder skips nothing that
@@ -106,11 +98,17 @@ JpegThumbnailer::Outcome JpegThumbnailer::decode(std::FILE* file, int width, int
         return Outcome::Unreadable;
     }
     prepare(int(info.output_width), int(info.output_height), height);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = rowFor(int(info.output_scanline));
+    // Only the sampled rows go through the inverse transform and the colour conversion. The
+    // decoder runs its upsampler through the rows around each one itself, so a row comes out
+    // as a full decode gives it, whatever the chroma sampling and scan order (the tests keep
+    // each kind). Nothing after the last sampled row is read.
+    for (std::size_t i = 0; i < sampled_.size(); ++i) {
+        const auto y = JDIMENSION(sampled_[i]);
+        if (y > info.output_scanline) jpeg_skip_scanlines(&info, y - info.output_scanline);
+        JSAMPROW row = kept_.data() + i * std::size_t(source_.width) * 3;
         jpeg_read_scanlines(&info, &row, 1);
     }
-    jpeg_finish_decompress(&info);
+    jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
     return Outcome::Done;
 }

@@ -9,10 +9,10 @@
 
 namespace zepa {
 
-// Thumbnails of JPEG photographs straight from the decoder. Every scanline is decoded at full
-// size, exactly as an image reader would, but only the rows the resize samples are kept, and
-// the memory for them is reused from one picture to the next: a 12-megapixel photograph
-// never lands in memory whole.
+// Thumbnails of JPEG photographs straight from the decoder. Only the rows the resize samples
+// are decoded, each at full size and exactly as an image reader would decode it, and the
+// memory for them is reused from one picture to the next: a 12-megapixel photograph never
+// lands in memory whole.
 class JpegThumbnailer {
 public:
     enum class Outcome {
@@ -32,12 +32,9 @@ public:
 private:
     Outcome decode(std::FILE* file, int width, int height);
     void prepare(int sourceWidth, int sourceHeight, int height);
-    std::uint8_t* rowFor(int y);
 
     std::vector<int> sampled_;
-    std::size_t nextSampled_ = 0;
-    std::vector<std::uint8_t> kept_;    // the sampled rows, one after another
-    std::vector<std::uint8_t> dropped_; // where the rows nobody samples are decoded
+    std::vector<std::uint8_t> kept_; // the sampled rows, one after another
     kernels::SourceRows source_;
 };
 

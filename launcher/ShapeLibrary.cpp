@@ -14,7 +14,10 @@
 #include <QPainter>
 #include <QThread>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace zepa {
@@ -57,6 +60,26 @@ QString withoutExtension(const QString& name) {
     return dot < 0 ? name : name.left(dot);
 }
 
+// One picture's thumbnail, or a null picture when it cannot be decoded. `jpeg` and `decoded`
+// are the worker's own, reused from one picture to the next.
+QImage thumbnailOf(const QString& hostPath, JpegThumbnailer& jpeg, QImage& decoded) {
+    QImage thumbnail;
+    const QByteArray format = formatOf(hostPath);
+    if (format == "jpeg") {
+        const auto outcome = jpeg.thumbnail(hostPath, ShapeLibrary::ThumbWidth,
+                                            ShapeLibrary::ThumbHeight, thumbnail);
+        if (outcome == JpegThumbnailer::Outcome::TooLarge)
+            qCInfo(lcLauncher) << "Not decoded, larger than the allocation limit:" << hostPath;
+        if (outcome != JpegThumbnailer::Outcome::Unsupported) return thumbnail;
+    }
+    QImageReader reader(hostPath, format);
+    reader.setDecideFormatFromContent(false);
+    if (reader.read(&decoded) && !decoded.isNull())
+        thumbnail =
+            BitmapResize_Bilinear(decoded, ShapeLibrary::ThumbWidth, ShapeLibrary::ThumbHeight);
+    return thumbnail;
+}
+
 } // namespace
 
 ShapeLibrary::ShapeLibrary(Files& files, TextFiles& text, std::function<void()> processEvents)
@@ -88,7 +111,7 @@ void ShapeLibrary::MakeShape(const QString& folder) {
     QStringList hostPaths;
     for (const QString& name : names)
         hostPaths << files_.hostPath(folder + QLatin1Char('\\') + name);
-    const QImage sheet = drawSheet(names, makeThumbnails(hostPaths));
+    const QImage sheet = drawSheet(names, makeThumbnails(hostPaths, processEvents_));
 
     files_.deleteFile(indexFile(folder));
     files_.deleteFile(sheetFile(folder));
@@ -103,42 +126,48 @@ void ShapeLibrary::MakeShape(const QString& folder) {
     if (QImageWriter(&buffer, "bmp").write(sheet)) files_.writeAll(sheetFile(folder), bitmap);
 }
 
-std::vector<QImage> ShapeLibrary::makeThumbnails(const QStringList& hostPaths) {
+std::vector<QImage> ShapeLibrary::makeThumbnails(const QStringList& hostPaths,
+                                                 const std::function<void()>& whileWaiting) {
     std::vector<QImage> thumbnails(hostPaths.size());
     std::atomic<qsizetype> next{0};
+    // One decoder per core, each holding one picture's rows at a time. With a window to keep
+    // alive, the calling thread looks after it instead of decoding.
+    const int workers =
+        std::clamp(QThread::idealThreadCount(), 1, int(std::max<qsizetype>(hostPaths.size(), 1)));
+    const int helpers = whileWaiting ? workers : workers - 1;
+    std::mutex mutex;
+    std::condition_variable finished;
+    int running = workers; // decoders still at work, under `mutex`
     auto work = [&] {
         JpegThumbnailer jpeg;
         QImage decoded; // reused: a large picture decodes into tens of megabytes
         for (qsizetype i = next++; i < hostPaths.size(); i = next++) {
             if (hostPaths[i].isEmpty()) continue;
-            const QByteArray format = formatOf(hostPaths[i]);
-            if (format == "jpeg") {
-                const auto outcome =
-                    jpeg.thumbnail(hostPaths[i], ThumbWidth, ThumbHeight, thumbnails[i]);
-                if (outcome == JpegThumbnailer::Outcome::TooLarge)
-                    qCInfo(lcLauncher)
-                        << "Not decoded, larger than the allocation limit:" << hostPaths[i];
-                if (outcome != JpegThumbnailer::Outcome::Unsupported) continue;
-            }
-            QImageReader reader(hostPaths[i], format);
-            reader.setDecideFormatFromContent(false);
+            // Out of memory for one picture: its cell stays white like an unreadable one's.
             try {
-                if (reader.read(&decoded) && !decoded.isNull())
-                    thumbnails[i] = BitmapResize_Bilinear(decoded, ThumbWidth, ThumbHeight);
+                thumbnails[i] = thumbnailOf(hostPaths[i], jpeg, decoded);
             } catch (const std::exception& error) {
                 qCInfo(lcLauncher) << "Not decoded:" << hostPaths[i] << error.what();
-                // Out of memory for one picture: its cell stays white like an unreadable one's.
             }
         }
+        const std::lock_guard lock(mutex);
+        --running;
+        finished.notify_all();
     };
-    const int helpers =
-        std::clamp(QThread::idealThreadCount(), 1, int(std::max<qsizetype>(hostPaths.size(), 1))) -
-        1;
     std::vector<std::thread> threads;
     threads.reserve(helpers);
     for (int t = 0; t < helpers; ++t)
         threads.emplace_back(work);
-    work();
+    if (whileWaiting) {
+        for (bool done = false; !done;) {
+            whileWaiting();
+            std::unique_lock lock(mutex);
+            done = finished.wait_for(lock, std::chrono::milliseconds(10),
+                                     [&] { return running == 0; });
+        }
+    } else {
+        work();
+    }
     for (std::thread& thread : threads)
         thread.join();
     return thumbnails;

@@ -31,8 +31,10 @@ public:
 
     // The 50 x 36 thumbnails of the images, decoded on every core; a null picture for a file
     // that cannot be decoded or whose decoded size would pass the image reader's allocation
-    // limit.
-    static std::vector<QImage> makeThumbnails(const QStringList& hostPaths);
+    // limit. `whileWaiting`, when given, runs on the calling thread every few milliseconds
+    // until the decoders are done.
+    static std::vector<QImage> makeThumbnails(const QStringList& hostPaths,
+                                              const std::function<void()>& whileWaiting = {});
 
 private:
     QImage drawSheet(const QStringList& names, const std::vector<QImage>& thumbnails) const;

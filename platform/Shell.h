@@ -14,6 +14,8 @@ public:
     // Returns false when nothing could be started; callers that ignore the answer may.
     virtual bool open(const QString& target, const QString& parameters = {},
                       const QString& folder = {}) = 0;
+    // True when open() would start `target` as a program instead of handing it to a viewer.
+    virtual bool isProgram(const QString& target) const = 0;
     // Starts the program at the Windows path `program` with `arguments`, each passed on its
     // own, in `folder` (empty: none). False when nothing could be started.
     virtual bool run(const QString& program, const QStringList& arguments,

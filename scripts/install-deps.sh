@@ -12,14 +12,16 @@ packages=(
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev
     libgtest-dev libgmock-dev
     libjpeg-dev
+    libqt6svg6
+    libcanberra-dev libcanberra-pulse sound-theme-freedesktop
     xvfb xauth xdotool x11-utils curl
     openbox wine wine64 gcc-mingw-w64-x86-64
     fonts-noto-cjk
     clang clang-format-14 clang-tidy-14 libclang-rt-14-dev cppcheck
 )
 if [ "${1:-}" = "--bench" ]; then
-    # OpenCV and ImageMagick only serve as yardsticks for the bitmap benchmarks.
-    packages+=(libbenchmark-dev libopencv-dev imagemagick)
+    # OpenCV, ImageMagick and Pillow only serve as yardsticks for the bitmap benchmarks.
+    packages+=(libbenchmark-dev libopencv-dev imagemagick python3-pil)
 fi
 
 missing=()

@@ -1,6 +1,7 @@
 #include "shell/StartupSequence.h"
 
 #include "kernel/Settings.h"
+#include "shell/SideBar.h"
 #include "shell/UsageLog.h"
 
 #include <QSet>
@@ -196,6 +197,7 @@ void StartupSequence::resolveStartAddress() {
 
 void StartupSequence::applyMenuButtons() {
     const bool kanji = text_.BLOAD(state_.KANA).contains(QLatin1String("Kanji"));
+    state_.vunoIniEncoding = text_.encoding();
     window_.setButtonVisible(Button::SpeedButton14, kanji);
     window_.setButtonVisible(Button::SpeedButton13, !kanji);
     if (state_.DVD) {
@@ -210,19 +212,13 @@ void StartupSequence::applyMenuButtons() {
 
 void StartupSequence::openFirstPage() {
     MainState& s = state_;
-    if (platform_.files.fileExists(s.ZEPACLIP) && CLIP_ != QLatin1String("0")) {
+    // An empty clip would open a blank page at every start: it counts as no clip.
+    if (CLIP_ != QLatin1String("0") && platform_.files.fileExists(s.ZEPACLIP))
         s.CLIPURL = text_.BLOAD(s.ZEPACLIP);
-        window_.setButtonHint(Button::SpeedButton9,
-                              QStringLiteral("左：URLをクリップ／右：クリップをクリア"));
-        window_.setButtonVisible(Button::SpeedButton10, true);
-        window_.setButtonHint(Button::SpeedButton10, QStringLiteral("クリップしたページを表示"));
-        window_.navigate(s.CLIPURL);
-    } else {
-        window_.setButtonHint(Button::SpeedButton9, QStringLiteral("URLのクリップ"));
-        window_.setButtonVisible(Button::SpeedButton10, false);
-        window_.setButtonHint(Button::SpeedButton10, QStringLiteral("最初のページを開きます"));
-        window_.navigate(s.SYOKIURL);
-    }
+    const bool clipped = !s.CLIPURL.isEmpty();
+    window_.setButtonHint(Button::SpeedButton9, clipButtonHint(clipped));
+    showOpenClipButton(window_, clipped);
+    window_.navigate(clipped ? s.CLIPURL : s.SYOKIURL);
 }
 
 StartupOutcome StartupSequence::run() {

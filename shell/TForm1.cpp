@@ -14,7 +14,6 @@
 #include <QCursor>
 #include <QMouseEvent>
 #include <QShowEvent>
-#include <QStyle>
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEngineView>
@@ -58,38 +57,34 @@ TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     Timer2.setObjectName(QStringLiteral("Timer2"));
     Timer2.setParent(this);
 
-    QStyle* s = style();
     const int left = 0;
     makeButton(Button::SpeedButton1, &Panel2, {left, 6, 40, 40}, QStringLiteral("最初のページ"),
-               s->standardIcon(QStyle::SP_DirHomeIcon));
+               QStringLiteral("first-page"));
     makeButton(Button::SpeedButton2, &Panel2, {left, 71, 40, 40}, QStringLiteral("前のページ"),
-               s->standardIcon(QStyle::SP_ArrowBack));
+               QStringLiteral("back"));
     makeButton(Button::SpeedButton3, &Panel2, {left, 136, 40, 40},
-               QStringLiteral("ページの読み直し"), s->standardIcon(QStyle::SP_BrowserReload));
+               QStringLiteral("ページの読み直し"), QStringLiteral("reload"));
     makeButton(Button::SpeedButton4, &Panel2, {left, 201, 40, 40}, QStringLiteral("次のページ"),
-               s->standardIcon(QStyle::SP_ArrowForward));
+               QStringLiteral("forward"));
     makeButton(Button::SpeedButton6, &Panel2, {left, 266, 40, 40},
-               QStringLiteral("新しい作品を作る"), s->standardIcon(QStyle::SP_FileIcon));
+               QStringLiteral("新しい作品を作る"), QStringLiteral("new-work"));
     makeButton(Button::SpeedButton7, &Panel2, {left, 331, 40, 40},
-               QStringLiteral("【DOWNLOAD】フォルダを開く"),
-               s->standardIcon(QStyle::SP_DirOpenIcon));
+               QStringLiteral("【DOWNLOAD】フォルダを開く"), QStringLiteral("open-works"));
     makeButton(Button::SpeedButton13, &Panel2, {left, 395, 40, 40},
-               QStringLiteral("VUNO→漢字メニュー"), {}, QStringLiteral("漢"));
+               QStringLiteral("VUNO→漢字メニュー"), QStringLiteral("kanji-menu"));
     makeButton(Button::SpeedButton14, &Panel2, {left, 395, 40, 40},
-               QStringLiteral("VUNO→ひらがなメニュー"), {}, QStringLiteral("あ"));
-    makeButton(Button::SpeedButton8, &Panel2, {left, 577, 40, 40}, QStringLiteral("線画"), {},
-               QStringLiteral("✎"))
+               QStringLiteral("VUNO→ひらがなメニュー"), QStringLiteral("hiragana-menu"));
+    makeButton(Button::SpeedButton8, &Panel2, {left, 577, 40, 40}, QStringLiteral("線画"),
+               QStringLiteral("drawing-board"))
         ->setCursor(Qt::WaitCursor);
     makeButton(Button::SpeedButton5, &Panel4, {0, 1, 23, 22}, QStringLiteral("URLを別に開く"),
-               s->standardIcon(QStyle::SP_ComputerIcon));
+               QStringLiteral("open-outside"));
     makeButton(Button::SpeedButton11, &Panel3, {0, 1, 23, 22}, QStringLiteral("URLを開く"),
-               s->standardIcon(QStyle::SP_MediaPlay));
+               QStringLiteral("go"));
     makeButton(Button::SpeedButton9, &Panel3, {0, 1, 23, 22},
-               QStringLiteral("左：URLをクリップ／右：クリップをクリア"),
-               s->standardIcon(QStyle::SP_DialogSaveButton));
+               QStringLiteral("左：URLをクリップ／右：クリップをクリア"), QStringLiteral("clip"));
     makeButton(Button::SpeedButton10, &Panel3, {0, 1, 23, 22},
-               QStringLiteral("クリップしたURLを開く"),
-               s->standardIcon(QStyle::SP_DialogOpenButton));
+               QStringLiteral("クリップしたURLを開く"), QStringLiteral("open-clip"));
 
     Edit2.setFrame(false);
     QFont addressFont = Edit2.font();
@@ -114,11 +109,27 @@ TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     wireBrowserEvents();
     layoutPanels();
     wireDrawingBoardButton();
+    wireSideBar();
 }
 
 TForm1::~TForm1() {
     // The buttons go with the panels after this object's own members are gone.
     button(Button::SpeedButton7).removeEventFilter(this);
+    button(Button::SpeedButton9).removeEventFilter(this);
+}
+
+void TForm1::wireSideBar() {
+    const auto wire = [this](Button which, void (TForm1::*handler)()) {
+        connect(&button(which), &QToolButton::clicked, this,
+                [this, handler] { guarded([this, handler] { (this->*handler)(); }); });
+    };
+    wire(Button::SpeedButton5, &TForm1::SpeedButton5Click);
+    wire(Button::SpeedButton6, &TForm1::SpeedButton6Click);
+    wire(Button::SpeedButton10, &TForm1::SpeedButton10Click);
+    wire(Button::SpeedButton13, &TForm1::SpeedButton13Click);
+    wire(Button::SpeedButton14, &TForm1::SpeedButton14Click);
+    // Like the open-works button, the clip button tells right from left.
+    button(Button::SpeedButton9).installEventFilter(this);
 }
 
 void TForm1::wireDrawingBoardButton() {
@@ -135,21 +146,16 @@ void TForm1::wireDrawingBoardButton() {
 }
 
 QToolButton* TForm1::makeButton(Button which, QWidget* parent, const QRect& place,
-                                const QString& hint, const QIcon& icon, const QString& text) {
+                                const QString& hint, const QString& picture) {
     auto* b = new QToolButton(parent);
     b->setAutoRaise(true);
     b->setGeometry(place);
     b->setToolTip(hint);
     b->setCursor(Qt::PointingHandCursor);
-    if (!icon.isNull()) {
-        b->setIcon(icon);
-        b->setIconSize(place.size() - QSize(8, 8));
-    } else {
-        QFont f = b->font();
-        f.setPixelSize(place.height() / 2);
-        b->setFont(f);
-        b->setText(text);
-    }
+    b->setIcon(QIcon(QStringLiteral(":/pictures/%1.svg").arg(picture)));
+    // The small address-bar buttons give the picture nearly all their room.
+    const int side = std::min(place.width(), place.height()) - (place.width() >= 40 ? 8 : 4);
+    b->setIconSize({side, side});
     b->setObjectName(buttonName(which));
     buttons_[which] = b;
     return b;
@@ -314,24 +320,59 @@ void TForm1::SpeedButton4Click() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &button(Button::SpeedButton7)) {
+    const bool works = watched == &button(Button::SpeedButton7);
+    if (works || watched == &button(Button::SpeedButton9)) {
+        // The action runs on the release of any button, the one pressed last deciding.
         if (event->type() == QEvent::MouseButtonPress)
-            SpeedButton7MouseDown(static_cast<QMouseEvent*>(event)->buttons());
-        else if (event->type() == QEvent::MouseButtonRelease)
+            SpeedButton9MouseDown(static_cast<QMouseEvent*>(event)->buttons());
+        else if (event->type() == QEvent::MouseButtonRelease && works)
             SpeedButton7MouseUp();
+        else if (event->type() == QEvent::MouseButtonRelease)
+            SpeedButton9MouseUp();
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm1::SpeedButton7MouseDown(Qt::MouseButtons buttons) {
+void TForm1::afterRelease(const std::function<void()>& handler) {
+    QTimer::singleShot(0, this, [this, handler] {
+        if (!closing_) guarded(handler);
+    });
+}
+
+void TForm1::SpeedButton9MouseDown(Qt::MouseButtons buttons) {
     state_.RFLG = buttons.testFlag(Qt::RightButton);
 }
 
 void TForm1::SpeedButton7MouseUp() {
-    // The dialog opens once the button has finished its own release.
-    QTimer::singleShot(0, this, [this] {
-        if (!closing_) guarded([this] { openers_.HIRAKU(); });
-    });
+    afterRelease([this] { sideBar_.openWorks(); });
+}
+
+void TForm1::SpeedButton9MouseUp() {
+    afterRelease([this] { sideBar_.clipRelease(Edit2.text()); });
+}
+
+void TForm1::SpeedButton5Click() {
+    sideBar_.openOutside(Edit2.text());
+}
+
+void TForm1::SpeedButton6Click() {
+    sideBar_.newWork();
+}
+
+void TForm1::SpeedButton10Click() {
+    const QString target = sideBar_.clipTarget();
+    if (target.isEmpty())
+        platform_.feedback.beep();
+    else
+        navigate(target);
+}
+
+void TForm1::SpeedButton13Click() {
+    sideBar_.switchVunoMenu(true);
+}
+
+void TForm1::SpeedButton14Click() {
+    sideBar_.switchVunoMenu(false);
 }
 
 QString TForm1::addressText() const {

@@ -8,6 +8,7 @@
 #include "navigation/NavigationFilter.h"
 #include "platform/Platform.h"
 #include "shell/CopyProgressWindow.h"
+#include "shell/SideBar.h"
 #include "shell/WebBrowser.h"
 
 #include <QFrame>
@@ -86,8 +87,14 @@ private:
     void SpeedButton2Click();
     void SpeedButton3Click();
     void SpeedButton4Click();
-    void SpeedButton7MouseDown(Qt::MouseButtons buttons);
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton9MouseDown(Qt::MouseButtons buttons);
     void SpeedButton7MouseUp();
+    void SpeedButton9MouseUp();
+    void SpeedButton10Click();
+    void SpeedButton13Click();
+    void SpeedButton14Click();
     void SpeedButton11Click();
     bool WebBrowser1BeforeNavigate2(const QUrl& URL, QWebEnginePage::NavigationType type,
                                     bool isMainFrame);
@@ -98,9 +105,12 @@ private:
     // Runs an event handler; a failure it reports stops it and shows the error box.
     void guarded(const std::function<void()>& handler);
     QToolButton* makeButton(Button which, QWidget* parent, const QRect& place, const QString& hint,
-                            const QIcon& icon, const QString& text = {});
+                            const QString& picture);
     void layoutPanels();
     void wireDrawingBoardButton();
+    void wireSideBar();
+    // Runs a handler once the button has finished its own release.
+    void afterRelease(const std::function<void()>& handler);
     QToolButton& button(Button which) { return *buttons_.at(which); }
 
     // The controls, reached from outside by their object names.
@@ -120,6 +130,13 @@ private:
     Downloads downloads_;
     NavigationFilter filter_;
     CopyProgressWindow copyProgress_{this};
+    SideBar sideBar_{state_,
+                     text_,
+                     platform_,
+                     *this,
+                     openers_,
+                     [this](const QString& from, const QString& to) {
+                         return downloads_.FFCOPY(from, to); }};
     TForm2* Form2 = nullptr;
     TForm5* Form5 = nullptr;
     std::map<Button, QToolButton*> buttons_;

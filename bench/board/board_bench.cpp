@@ -6,11 +6,14 @@
 #include "capture/TForm25.h"
 #include "platform/posix/QtScreen.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSpinBox>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -27,14 +30,27 @@ struct Figures {
     std::vector<double> ms;
     // `target` 0: a part of the figure above, with no target of its own.
     void print(const char* what, double target) {
+        // The first run pays for what is done once per program: the shared-memory grab, glyphs.
+        const double first = ms.front();
         std::sort(ms.begin(), ms.end());
-        std::printf("%-48s median %7.2f ms  max %7.2f ms  ", what, ms[ms.size() / 2], ms.back());
+        std::printf("%-48s median %7.2f ms  max %7.2f ms  first %7.2f ms  ", what,
+                    ms[ms.size() / 2], ms.back(), first);
         if (target > 0)
             std::printf("(target under %.0f ms, %zu runs)\n", target, ms.size());
         else
             std::printf("(%zu runs)\n", ms.size());
     }
 };
+
+// A control of the board, by the object name its window gives it.
+template <class T> T& control(const QObject& window, const char* name) {
+    T* found = window.findChild<T*>(QString::fromLatin1(name));
+    if (!found) {
+        std::fprintf(stderr, "the board has no control named %s\n", name);
+        std::exit(1);
+    }
+    return *found;
+}
 
 double since(const QElapsedTimer& clock) {
     return double(clock.nsecsElapsed()) / 1e6;
@@ -74,8 +90,10 @@ int main(int argc, char** argv) {
 
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
-    form.SpinEdit3.setValue(20);
+    control<QSpinBox>(form, "SpinEdit3").setValue(20);
     Figures stroke;
+    QWidget& Image1 = control<QWidget>(form, "Image1");
+    QWidget& Image3 = control<QWidget>(form, "Image3");
     QPoint at(200, 200);
     form.board.Image1MouseMove(at, false);
     for (int i = 0; i < 400; ++i) {
@@ -83,28 +101,29 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         form.board.Image1MouseMove(next, true);
-        form.Image1.repaint(form.board.takeDirty());
+        Image1.repaint(form.board.takeDirty());
         stroke.ms.push_back(since(clock));
     }
     stroke.print("one freehand segment of width 20, shown", 4);
 
-    form.SpeedButton10.click();
-    QTest::mousePress(&form.Image1, Qt::LeftButton, {}, QPoint(100, 100));
-    QTest::mouseMove(&form.Image1, QPoint(900, 700));
-    QTest::mouseRelease(&form.Image1, Qt::LeftButton, {}, QPoint(900, 700));
-    QTest::mouseClick(&form.Image1, Qt::LeftButton, {}, QPoint(300, 200));
+    control<QToolButton>(form, "SpeedButton10").click();
+    QTest::mousePress(&Image1, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseMove(&Image1, QPoint(900, 700));
+    QTest::mouseRelease(&Image1, Qt::LeftButton, {}, QPoint(900, 700));
+    QTest::mouseClick(&Image1, Qt::LeftButton, {}, QPoint(300, 200));
     const QImage cutOut = form.board.Image3;
-    if (cutOut.size() != QSize(800, 600) || !form.Image3.isVisible()) {
+    if (cutOut.size() != QSize(800, 600) || !Image3.isVisible()) {
         std::fprintf(stderr, "the cut-out was not taken\n");
         return 1;
     }
+    QAction& turnRight = control<QAction>(form, "N3");
     Figures turn;
     for (int i = 0; i < 30; ++i) {
         form.board.Image3 = cutOut;
         QElapsedTimer clock;
         clock.start();
-        form.N3->trigger(); // shows the change through the event loop, as for a pupil
-        form.Image3.repaint();
+        turnRight.trigger(); // shows the change through the event loop, as for a pupil
+        Image3.repaint();
         QCoreApplication::processEvents();
         turn.ms.push_back(since(clock));
     }

@@ -189,14 +189,30 @@ double median(std::vector<double> values) {
     return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The builder and montage take turns on the same sixty files, so that whatever else the
-// machine does meanwhile weighs on both alike; each pair gives one ratio.
-void LibraryAgainstMontage(benchmark::State& state) {
+// Pillow's reduced-scale decode and resize of the same files, timed inside the interpreter so
+// that its start-up does not count against it.
+const char* const kPillowScript = R"(
+import sys, time
+from PIL import Image
+start = time.perf_counter()
+for path in sys.argv[1:]:
+    with Image.open(path) as picture:
+        picture.draft('RGB', (100, 72))
+        picture.convert('RGB').resize((50, 36), Image.BILINEAR)
+print(time.perf_counter() - start)
+)";
+
+// The builder, montage and Pillow take turns on the same sixty files, so that whatever else
+// the machine does meanwhile weighs on all three alike; each turn gives one ratio per peer.
+// Both peers decode at an eighth of the size, which ZEPA's exact thumbnails cannot.
+void LibraryAgainstPeers(benchmark::State& state) {
     const QString montage = QStandardPaths::findExecutable(QStringLiteral("montage"));
     if (montage.isEmpty()) {
         state.SkipWithError("ImageMagick's montage is not installed");
         return;
     }
+    // Debian's own interpreter, where python3-pil puts Pillow.
+    const QString python = QStringLiteral("/usr/bin/python3");
     PhotoLibrary& library = photoLibrary();
     PosixFiles files{PathMapper()};
     IconvCodec ansi("CP932");
@@ -208,7 +224,7 @@ void LibraryAgainstMontage(benchmark::State& state) {
                     QStringLiteral("50x36!+10+17"),
                     library.root.path() + QStringLiteral("/montage.bmp")};
     using Clock = std::chrono::steady_clock;
-    std::vector<double> ours, theirs, ratios;
+    std::vector<double> ours, montaged, pillowed, toMontage, toPillow;
     for (auto _ : state) {
         QFile::remove(library.folder + QStringLiteral("/thumb.bmp"));
         const auto start = Clock::now();
@@ -220,10 +236,24 @@ void LibraryAgainstMontage(benchmark::State& state) {
             state.SkipWithError("montage failed");
             return;
         }
-        const auto montaged = Clock::now();
+        const auto done = Clock::now();
+        QProcess pillow;
+        pillow.start(python, QStringList{QStringLiteral("-c"), QString::fromUtf8(kPillowScript)} +
+                                 library.photos);
+        bool parsed = false;
+        const double pillowSeconds =
+            pillow.waitForFinished(-1) && pillow.exitCode() == 0
+                ? pillow.readAllStandardOutput().trimmed().toDouble(&parsed)
+                : 0;
+        if (!parsed) {
+            state.SkipWithError("Pillow failed (is python3-pil installed?)");
+            return;
+        }
         ours.push_back(std::chrono::duration<double>(built - start).count());
-        theirs.push_back(std::chrono::duration<double>(montaged - built).count());
-        ratios.push_back(ours.back() / theirs.back());
+        montaged.push_back(std::chrono::duration<double>(done - built).count());
+        pillowed.push_back(pillowSeconds);
+        toMontage.push_back(ours.back() / montaged.back());
+        toPillow.push_back(ours.back() / pillowed.back());
         state.SetIterationTime(ours.back());
     }
     if (QImage(library.folder + QStringLiteral("/thumb.bmp")).height() != 70 * 21) {
@@ -231,8 +261,14 @@ void LibraryAgainstMontage(benchmark::State& state) {
         return;
     }
     state.counters["zepa_ms"] = median(ours) * 1e3;
-    state.counters["montage_ms"] = median(theirs) * 1e3;
-    state.counters["ratio"] = median(ratios);
+    state.counters["montage_ms"] = median(montaged) * 1e3;
+    state.counters["pillow_ms"] = median(pillowed) * 1e3;
+    state.counters["ratio_montage"] = median(toMontage);
+    state.counters["ratio_pillow"] = median(toPillow);
+    state.counters["ratio_montage_min"] = *std::min_element(toMontage.begin(), toMontage.end());
+    state.counters["ratio_montage_max"] = *std::max_element(toMontage.begin(), toMontage.end());
+    state.counters["ratio_pillow_min"] = *std::min_element(toPillow.begin(), toPillow.end());
+    state.counters["ratio_pillow_max"] = *std::max_element(toPillow.begin(), toPillow.end());
 }
 
 // Collects every run's time per iteration, for the comparisons printed at the end.
@@ -305,8 +341,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("jouge/opencv_flip", OpenCvFlip)
         ->Arg(0)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("library60/zepa_then_montage", LibraryAgainstMontage)
-        ->Iterations(5)
+    benchmark::RegisterBenchmark("library60/zepa_montage_pillow", LibraryAgainstPeers)
+        ->Iterations(7)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 
@@ -324,15 +360,21 @@ int main(int argc, char** argv) {
     compare(reporter, "SAYU 1920x1080 vs cv::flip", "sayu/zepa", "sayu/opencv_flip/1", 1.0, true);
     compare(reporter, "JOUGE 1920x1080 vs cv::flip", "jouge/zepa", "jouge/opencv_flip/0", 1.0,
             true);
-    if (reporter.counters.count("ratio")) {
-        const double ratio = reporter.counters.at("ratio");
-        std::printf("library of 60 photographs 4000x3000 vs montage: ZEPA %.1f ms, yardstick %.1f "
-                    "ms (medians of 5 turns each), ratio %.2f (median of the pairs; target <= "
-                    "1.00): %s\n",
-                    reporter.counters.at("zepa_ms"), reporter.counters.at("montage_ms"), ratio,
-                    ratio <= 1.0 ? "met" : "NOT MET");
+    if (reporter.counters.count("ratio_pillow")) {
+        const auto& c = reporter.counters;
+        const auto line = [&](const char* peer, const char* key, const char* ms, double target) {
+            const double ratio = c.at(key);
+            std::printf("library of 60 photographs 4000x3000 vs %s: ZEPA %.1f ms, yardstick %.1f "
+                        "ms (medians of the turns), ratio %.2f (median; min %.2f, max %.2f; "
+                        "target <= %.2f): %s\n",
+                        peer, c.at("zepa_ms"), c.at(ms), ratio, c.at(std::string(key) + "_min"),
+                        c.at(std::string(key) + "_max"), target,
+                        ratio <= target ? "met" : "NOT MET");
+        };
+        line("montage -define jpeg:size", "ratio_montage", "montage_ms", 0.5);
+        line("Pillow draft()", "ratio_pillow", "pillow_ms", 0.6);
     } else {
-        std::printf("library of 60 photographs 4000x3000 vs montage: not measured\n");
+        std::printf("library of 60 photographs 4000x3000: not measured\n");
     }
     benchmark::Shutdown();
     return 0;

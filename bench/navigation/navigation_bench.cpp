@@ -50,6 +50,7 @@ class ProgramsOnlyShell : public Shell {
 public:
     explicit ProgramsOnlyShell(const Files& files) : real_(files) {}
     bool open(const QString&, const QString&, const QString&) override { return true; }
+    bool isProgram(const QString& target) const override { return real_.isProgram(target); }
     bool run(const QString& program, const QStringList& arguments, const QString& folder) override {
         return real_.run(program, arguments, folder);
     }

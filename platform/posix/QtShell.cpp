@@ -11,13 +11,28 @@
 
 namespace zepa {
 
+namespace {
+
+bool isLocalPath(const QString& target) {
+    return PathMapper::isWindowsAbsolute(target) || target.startsWith(QLatin1Char('\\'));
+}
+
+bool startsAsProgram(const QString& host) {
+    const QFileInfo info(host);
+    return info.isFile() && (isWindowsProgram(host) || info.isExecutable());
+}
+
+} // namespace
+
+bool QtShell::isProgram(const QString& target) const {
+    return isLocalPath(target) && startsAsProgram(files_.hostPath(target));
+}
+
 bool QtShell::open(const QString& target, const QString& parameters, const QString& folder) {
-    if (PathMapper::isWindowsAbsolute(target) || target.startsWith(QLatin1Char('\\'))) {
+    if (isLocalPath(target)) {
         const QString host = files_.hostPath(target);
         if (host.isEmpty() || !QFileInfo::exists(host)) return false;
-        const QFileInfo info(host);
-        if (info.isFile() && (isWindowsProgram(host) || info.isExecutable()))
-            return run(target, QProcess::splitCommand(parameters), folder);
+        if (startsAsProgram(host)) return run(target, QProcess::splitCommand(parameters), folder);
         return QDesktopServices::openUrl(QUrl::fromLocalFile(host));
     }
     return QDesktopServices::openUrl(QUrl::fromUserInput(target));

@@ -11,6 +11,7 @@ class QtShell : public Shell {
 public:
     explicit QtShell(const Files& files) : files_(files) {}
     bool open(const QString& target, const QString& parameters, const QString& folder) override;
+    bool isProgram(const QString& target) const override;
     bool run(const QString& program, const QStringList& arguments, const QString& folder) override;
 
 private:

@@ -18,6 +18,7 @@ public:
         opened.push_back({target, parameters, folder});
         return true;
     }
+    bool isProgram(const QString& target) const override { return programs.contains(target); }
     bool run(const QString& program, const QStringList& arguments, const QString& folder) override {
         runs.push_back({program, arguments, folder});
         return true;
@@ -32,6 +33,7 @@ public:
     };
     std::vector<Call> opened;
     std::vector<Run> runs;
+    QStringList programs; ///< what isProgram() answers true for
 };
 
 class FakeProcesses : public Processes {

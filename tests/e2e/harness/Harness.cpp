@@ -393,6 +393,11 @@ void Screen::pressKey(quint32 window, const QString& key) const {
     xdotool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), key});
 }
 
+void Screen::typeText(quint32 window, const QString& text) const {
+    xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window)});
+    xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), text});
+}
+
 bool Screen::screenshot(const QString& path) const {
     return QProcess::execute(QStringLiteral("import"),
                              {QStringLiteral("-display"), display_, QStringLiteral("-window"),

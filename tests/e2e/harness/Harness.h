@@ -137,6 +137,8 @@ public:
     void click(int x, int y) const;
     // Gives `window` the keyboard and presses `key` ("Return") there.
     void pressKey(quint32 window, const QString& key) const;
+    // Gives `window` the keyboard and types `text` there.
+    void typeText(quint32 window, const QString& text) const;
     bool screenshot(const QString& path) const;
 
 private:

@@ -8,6 +8,9 @@
 #include <QImageReader>
 #include <QImageWriter>
 #include <QRandomGenerator>
+#include <cstdio>
+#include <cstdlib>
+#include <jpeglib.h>
 
 namespace zepa {
 namespace {
@@ -63,6 +66,72 @@ TEST(JpegThumbnailer, GivesExactlyTheThumbnailOfTheFullDecode) {
         EXPECT_EQ(thumbnail, readerThumbnail(path, c.thumbnail.width(), c.thumbnail.height()))
             << c.size.width() << "x" << c.size.height() << " quality " << c.quality;
     }
+}
+
+// `picture` as a colour JPEG whose luma is sampled `h` x `v` times as densely as its chroma
+// (2 x 2 is 4:2:0, 2 x 1 is 4:2:2, 1 x 1 is 4:4:4): the image writer offers no choice of it.
+QByteArray encodeSampled(const QImage& picture, int h, int v, bool progressive) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    info.image_width = JDIMENSION(rgb.width());
+    info.image_height = JDIMENSION(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 92, TRUE);
+    info.comp_info[0].h_samp_factor = h;
+    info.comp_info[0].v_samp_factor = v;
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        auto* row = const_cast<JSAMPLE*>(rgb.constScanLine(int(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    QByteArray bytes(reinterpret_cast<const char*>(out), qsizetype(size));
+    std::free(out);
+    return bytes;
+}
+
+// Only the rows the resize samples are decoded; the rest are skipped. Whatever the sampling,
+// the scan order and the thumbnail's shape, the thumbnail stays that of the full decode.
+TEST(JpegThumbnailer, SkippingUnsampledRowsChangesNoPixel) {
+    const struct {
+        int h, v;
+        const char* name;
+    } samplings[] = {{2, 2, "4:2:0"}, {2, 1, "4:2:2"}, {1, 1, "4:4:4"}, {1, 2, "4:4:0"}};
+    const QSize sizes[] = {{1001, 753}, {640, 480}, {97, 61}};
+    const QSize thumbnails[] = {{50, 36}, {9, 300}, {3, 2}, {50, 1}};
+    TempDir dir;
+    JpegThumbnailer thumbnailer;
+    quint32 seed = 100;
+    for (const auto& sampling : samplings)
+        for (const bool progressive : {false, true})
+            for (const QSize size : sizes) {
+                const QString path = dir.host(QStringLiteral("s%1.jpg").arg(++seed));
+                dir.write(
+                    QStringLiteral("s%1.jpg").arg(seed),
+                    encodeSampled(busyPicture(size, seed), sampling.h, sampling.v, progressive));
+                const QImage decoded = QImageReader(path, "jpeg").read();
+                ASSERT_FALSE(decoded.isNull());
+                for (const QSize thumb : thumbnails) {
+                    QImage thumbnail;
+                    ASSERT_EQ(thumbnailer.thumbnail(path, thumb.width(), thumb.height(), thumbnail),
+                              JpegThumbnailer::Outcome::Done);
+                    EXPECT_EQ(thumbnail,
+                              BitmapResize_Bilinear(decoded, thumb.width(), thumb.height()))
+                        << sampling.name << (progressive ? " progressive " : " baseline ")
+                        << size.width() << "x" << size.height() << " to " << thumb.width() << "x"
+                        << thumb.height();
+                }
+            }
 }
 
 TEST(JpegThumbnailer, TruncatedFileGivesWhatTheReaderGives) {

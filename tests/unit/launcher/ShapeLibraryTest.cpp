@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QThread>
 #include <QtEndian>
 
 namespace zepa {
@@ -94,6 +95,35 @@ TEST_F(ShapeLibraryTest, FourImagesFillOneRowAndStartTheNext) {
     EXPECT_TRUE(allWhite(picture, QRect(70, 70, 140, 70)));
     EXPECT_TRUE(allWhite(picture, QRect(0, 140, 210, 70)));
     EXPECT_GE(eventRounds, 1);
+}
+
+// While the workers decode, the calling thread keeps the window's events going; the
+// thumbnails are those of the plain build, in the files' order.
+TEST_F(ShapeLibraryTest, WindowIsLookedAfterWhileThePicturesDecode) {
+    QStringList paths;
+    for (int i = 0; i < 12; ++i) {
+        const QString file = QStringLiteral("p%1.%2").arg(i).arg(i % 3 ? "jpg" : "bmp");
+        QImage picture(640 + i, 480, QImage::Format_RGB32);
+        picture.fill(QColor::fromHsv(i * 30, 200, 200));
+        addPicture(file, picture);
+        paths << dir.host(file);
+    }
+    paths << QString() << dir.host(QStringLiteral("missing.jpg"));
+    const Qt::HANDLE caller = QThread::currentThreadId();
+    int rounds = 0;
+    bool onCaller = true;
+    const std::vector<QImage> looked = ShapeLibrary::makeThumbnails(paths, [&] {
+        ++rounds;
+        onCaller = onCaller && QThread::currentThreadId() == caller;
+    });
+    const std::vector<QImage> plain = ShapeLibrary::makeThumbnails(paths);
+    ASSERT_EQ(looked.size(), paths.size());
+    EXPECT_EQ(looked, plain);
+    EXPECT_FALSE(looked[0].isNull());
+    EXPECT_TRUE(looked[12].isNull());
+    EXPECT_TRUE(looked[13].isNull());
+    EXPECT_GE(rounds, 1);
+    EXPECT_TRUE(onCaller);
 }
 
 TEST_F(ShapeLibraryTest, SheetIsAn24BitBitmapWithTheClassicHeader) {

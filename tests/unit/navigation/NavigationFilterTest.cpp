@@ -35,6 +35,7 @@ public:
         log_.add(QStringLiteral("open ") + target);
         return true;
     }
+    bool isProgram(const QString&) const override { return false; }
     bool run(const QString& program, const QStringList& arguments, const QString&) override {
         log_.add(QStringLiteral("run ") + program + QLatin1Char(' ') + arguments.join(u' '));
         return true;

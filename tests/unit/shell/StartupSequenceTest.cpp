@@ -383,6 +383,17 @@ TEST_F(StartupTest, StoredClipOpensFirstUnlessClipIsOff) {
     EXPECT_FALSE(window.visible[Button::SpeedButton10]);
     EXPECT_EQ(window.hints[Button::SpeedButton10], QString::fromUtf8("最初のページを開きます"));
     EXPECT_EQ(window.hints[Button::SpeedButton9], QString::fromUtf8("URLのクリップ"));
+
+    // An empty clip file is no clip: it would open a blank page.
+    state = MainState();
+    window = RecordingWindow();
+    flat();
+    dir.write(QString::fromUtf8("P/作品/clip.txt"), "");
+    run();
+    EXPECT_EQ(window.navigations, QStringList{state.SYOKIURL});
+    EXPECT_TRUE(window.visible[Button::SpeedButton9]);
+    EXPECT_FALSE(window.visible[Button::SpeedButton10]);
+    EXPECT_EQ(window.hints[Button::SpeedButton9], QString::fromUtf8("URLのクリップ"));
 }
 
 TEST_F(StartupTest, SaveBaseForms) {

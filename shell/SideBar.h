@@ -1,0 +1,67 @@
+#pragma once
+
+#include "kernel/MainState.h"
+#include "kernel/MainWindowPort.h"
+#include "kernel/TextFiles.h"
+#include "launcher/Openers.h"
+#include "platform/Platform.h"
+
+#include <functional>
+
+namespace zepa {
+
+// The first "NEW" + n + ".vnx" (n = 1, 2, …) that names nothing in `folder`, whatever the
+// case of the names already there: a gap left by a deleted work is filled first.
+QString newWorkName(const Files& files, const QString& folder);
+
+// The hint of the clip button with a clip set or without.
+QString clipButtonHint(bool clipSet);
+// The open-clip button shown with its hint while a clip file exists, else hidden with the
+// hint of the start page it then opens.
+void showOpenClipButton(MainWindowPort& window, bool shown);
+
+// True when `address` names a local file or folder (a file address, a Windows or a host
+// path) rather than a web address.
+bool isLocalAddress(const QString& address);
+
+// What the side bar's and the address bar's buttons do, apart from the page commands and the
+// drawing board. While the start-up has not composed the save folder, the actions that need
+// it refuse with the default beep.
+class SideBar {
+public:
+    // Copies a file unless the target exists (the transfers' FFCOPY).
+    using CopyUnlessPresent = std::function<bool(const QString& from, const QString& to)>;
+
+    SideBar(MainState& state, TextFiles& text, Platform& platform, MainWindowPort& window,
+            Openers& openers, CopyUnlessPresent FFCOPY);
+
+    // SpeedButton6: a copy of VUNO's template under the first free name, opened in VUNO.
+    void newWork();
+    // SpeedButton7 on release: the open-works dialog, where RFLG says.
+    void openWorks();
+    // SpeedButton9 on release: clips `address` (left) or clears the clip (right, RFLG).
+    // Throws FileError when the clip file cannot be written; what was set before stays.
+    void clipRelease(const QString& address);
+    // SpeedButton10: the clipped address, else the start address; empty when there is neither.
+    QString clipTarget() const;
+    // SpeedButton13 (kanji) and SpeedButton14 (hiragana). Throws FileError when Vuno.ini
+    // cannot be written; the buttons then stay as they were.
+    void switchVunoMenu(bool kanji);
+    // SpeedButton5: the address to the system's own handler; a program is refused.
+    void openOutside(const QString& address);
+
+private:
+    bool refuseWithoutSaveFolder();
+    void clip(const QString& address);
+    void clearClip();
+    void showClipState();
+
+    MainState& state_;
+    TextFiles& text_;
+    Platform& platform_;
+    MainWindowPort& window_;
+    Openers& openers_;
+    CopyUnlessPresent FFCOPY_;
+};
+
+} // namespace zepa
