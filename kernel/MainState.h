@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kernel/OutsideSites.h"
+
 #include <QString>
 
 namespace zepa {
@@ -48,6 +50,8 @@ struct MainState {
 
     // Full path of the running program file, as read at start.
     QString programFile;
+    // The sites that open in the system's browser, from the settings file.
+    OutsideSites outsideSites = OutsideSites::defaults();
 };
 
 } // namespace zepa

@@ -50,6 +50,12 @@ public:
     virtual bool isReadOnly(const QString& path) const = 0;
     // Clears the read-only attribute and keeps the others; false on failure.
     virtual bool clearReadOnly(const QString& path) = 0;
+    // Lets the file's owner run it, as a program fetched for the pupil needs; the other
+    // permissions stay. False on failure, and where a platform has no such bit.
+    virtual bool setOwnerExecutable(const QString& path) {
+        (void)path;
+        return false;
+    }
     // The whole content, or nothing when the file cannot be opened.
     virtual std::optional<QByteArray> readAll(const QString& path) const = 0;
     // Creates or replaces the file with the bytes; false when it cannot be written (also

@@ -101,6 +101,7 @@ bool StartupSequence::readSettings() {
     LDVN_ = value("LOAD");
     s.HOZON = value("NAME");
     s.HOZONDIR = value("SAVE");
+    s.outsideSites = OutsideSites::fromSettings(TT_);
     s.GAKUNEN.clear();
     s.KUMI.clear();
     s.SHIMEI.clear();

@@ -1,7 +1,6 @@
 #include "shell/TForm1.h"
 
 #include "kernel/Errors.h"
-#include "navigation/LinkForms.h"
 #include "platform/BrowserAddress.h"
 #include "platform/Logging.h"
 #include "shell/BoardOpening.h"
@@ -9,12 +8,15 @@
 #include "shell/TForm2.h"
 #include "shell/UsageLog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QShowEvent>
 #include <QWebEngineHistory>
+#include <QWebEngineNewWindowRequest>
+#include <QWebEngineView>
 
 namespace zepa {
 namespace {
@@ -32,7 +34,8 @@ QString buttonName(Button which) {
 TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     : Panel1(this), Panel2(this), Panel3(this), Panel4(&Panel3), Edit2(&Panel4),
       WebBrowser1(new WebBrowser(&Panel1)), state_(state), platform_(platform), text_(text),
-      openers_(state, platform, *this), downloads_(state, platform, *this, text_) {
+      openers_(state, platform, *this), downloads_(state, platform, *this, text_),
+      filter_(state, platform, *this, *this, openers_, downloads_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZEPA"));
     resize(714, 644);
@@ -103,9 +106,7 @@ TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     // A tool button reacts to the left button only; the open-works button also tells right
     // from left, so it is watched before the button sees the press.
     button(Button::SpeedButton7).installEventFilter(this);
-    WebBrowser1->webPage()->setBeforeNavigate([this](const QUrl& url, bool) {
-        return WebBrowser1BeforeNavigate2(fromBrowserUrl(url, platform_.files));
-    });
+    wireBrowserEvents();
     layoutPanels();
     wireDrawingBoardButton();
     wireSideBar();
@@ -386,20 +387,84 @@ void TForm1::DTPCOPY(const QString& F1, const QString& FF, const QString& F2, co
     zepa::DTPCOPY(F1, FF, F2, VN, state_, platform_, copyProgress_);
 }
 
-bool TForm1::WebBrowser1BeforeNavigate2(const QString& URL) {
-    // Until the navigation filter decides here, only the desktop copy and export links act;
-    // every other address passes.
-    const bool local = URL.contains(QLatin1Char('\\')) || URL.contains(QStringLiteral("file://"));
-    const QString path = CutNN(URL);
-    if (!local || !(path.endsWith(QLatin1Char('!')) || path.endsWith(QLatin1Char('$'))))
-        return true;
-    const ExportArguments link = exportArguments(path.chopped(1));
-    const QString VN = path.endsWith(QLatin1Char('$')) ? state_.VUNOEDIR : QString();
-    // Never a dialog inside the browser's request: the work runs once it has returned.
-    QTimer::singleShot(0, this, [this, link, VN] {
-        if (!closing_) guarded([&] { DTPCOPY(link.F1, link.FF, link.F2, VN); });
+void TForm1::wireBrowserEvents() {
+    WebPage* page = WebBrowser1->webPage();
+    page->setBeforeNavigate(
+        [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            return WebBrowser1BeforeNavigate2(url, type, isMainFrame);
+        });
+    // The page's own actions know the history first; the page buttons start enabled and
+    // follow them from the first navigation on.
+    connect(page->action(QWebEnginePage::Back), &QAction::changed, this, [this, page] {
+        WebBrowser1CommandStateChange(2, page->action(QWebEnginePage::Back)->isEnabled());
     });
-    return false;
+    connect(page->action(QWebEnginePage::Forward), &QAction::changed, this, [this, page] {
+        WebBrowser1CommandStateChange(1, page->action(QWebEnginePage::Forward)->isEnabled());
+    });
+    connect(page, &QWebEnginePage::loadFinished, this, [this] { WebBrowser1DocumentComplete(); });
+    connect(page, &QWebEnginePage::newWindowRequested, this,
+            [this](QWebEngineNewWindowRequest& request) { WebBrowser1NewWindow3(request); });
+}
+
+bool TForm1::WebBrowser1BeforeNavigate2(const QUrl& URL, QWebEnginePage::NavigationType type,
+                                        bool isMainFrame) {
+    NavigationRequest request;
+    request.URL = fromBrowserUrl(URL, platform_.files);
+    request.currentPage = fromBrowserUrl(WebBrowser1->url(), platform_.files);
+    request.mainFrame = isMainFrame;
+    switch (type) {
+    case QWebEnginePage::NavigationTypeLinkClicked:
+        request.kind = NavigationKind::Link;
+        break;
+    case QWebEnginePage::NavigationTypeTyped:
+        request.kind = NavigationKind::Typed;
+        break;
+    case QWebEnginePage::NavigationTypeBackForward:
+    case QWebEnginePage::NavigationTypeReload:
+        request.kind = NavigationKind::History;
+        break;
+    default:
+        request.kind = NavigationKind::Script;
+        break;
+    }
+    if (closing_) return false;
+    bool go = false;
+    guarded([&] { go = filter_.decide(request); });
+    return go;
+}
+
+void TForm1::WebBrowser1CommandStateChange(int Command, bool Enable) {
+    if (Command == 1)
+        button(Button::SpeedButton4).setEnabled(Enable);
+    else if (Command == 2)
+        button(Button::SpeedButton2).setEnabled(Enable);
+}
+
+void TForm1::WebBrowser1DocumentComplete() {
+    // Only the whole page's completion reaches here: frames finish inside it.
+    Edit2.setText(fromBrowserUrl(WebBrowser1->url(), platform_.files));
+    const QWebEngineHistory* history = WebBrowser1->history();
+    WebBrowser1CommandStateChange(2, history->canGoBack());
+    WebBrowser1CommandStateChange(1, history->canGoForward());
+}
+
+void TForm1::WebBrowser1NewWindow3(QWebEngineNewWindowRequest& request) {
+    Edit2.setText(fromBrowserUrl(request.requestedUrl(), platform_.files));
+    // A window of the browser's default kind: it knows nothing of the material's links.
+    auto* window = new QWebEngineView(this);
+    window->setWindowFlag(Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QStringLiteral("NewWindow"));
+    window->setPage(new QWebEnginePage(WebBrowser1->page()->profile(), window));
+    connect(window, &QWebEngineView::titleChanged, window, &QWidget::setWindowTitle);
+    const QRect geometry = request.requestedGeometry();
+    window->resize(geometry.isValid() && !geometry.isEmpty() ? geometry.size() : size());
+    request.openIn(window->page());
+    window->show();
+}
+
+void TForm1::setAddressText(const QString& text) {
+    Edit2.setText(text);
 }
 
 } // namespace zepa

@@ -5,6 +5,7 @@
 #include "kernel/TextFiles.h"
 #include "launcher/WorkOpeners.h"
 #include "navigation/Downloads.h"
+#include "navigation/NavigationFilter.h"
 #include "platform/Platform.h"
 #include "shell/CopyProgressWindow.h"
 #include "shell/SideBar.h"
@@ -25,7 +26,7 @@ class TForm5;
 
 // The main window: the embedded browser, the address bar at the top and the side bar of
 // large buttons on the right.
-class TForm1 : public QWidget, public MainWindowPort {
+class TForm1 : public QWidget, public MainWindowPort, public NavigationWindow {
     Q_OBJECT
 public:
     TForm1(MainState& state, TextFiles& text, Platform& platform);
@@ -68,8 +69,10 @@ public:
     QString addressText() const override;
     bool closing() const override { return closing_; }
 
-    // The desktop copy (VN empty) or export of a material folder.
-    void DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN);
+    // NavigationWindow
+    void DTPCOPY(const QString& F1, const QString& FF, const QString& F2,
+                 const QString& VN) override;
+    void setAddressText(const QString& text) override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,7 +96,12 @@ private:
     void SpeedButton13Click();
     void SpeedButton14Click();
     void SpeedButton11Click();
-    bool WebBrowser1BeforeNavigate2(const QString& URL);
+    bool WebBrowser1BeforeNavigate2(const QUrl& URL, QWebEnginePage::NavigationType type,
+                                    bool isMainFrame);
+    void WebBrowser1CommandStateChange(int Command, bool Enable);
+    void WebBrowser1DocumentComplete();
+    void WebBrowser1NewWindow3(QWebEngineNewWindowRequest& request);
+    void wireBrowserEvents();
     // Runs an event handler; a failure it reports stops it and shows the error box.
     void guarded(const std::function<void()>& handler);
     QToolButton* makeButton(Button which, QWidget* parent, const QRect& place, const QString& hint,
@@ -120,6 +128,7 @@ private:
     TextFiles& text_;
     WorkOpeners openers_;
     Downloads downloads_;
+    NavigationFilter filter_;
     CopyProgressWindow copyProgress_{this};
     SideBar sideBar_{state_,
                      text_,

@@ -1,5 +1,7 @@
 #include "shell/WebBrowser.h"
 
+#include "platform/Logging.h"
+
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -12,8 +14,15 @@ WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
 }
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {
-    if (!isMainFrame || !beforeNavigate_) return true;
-    return beforeNavigate_(url, type == NavigationTypeLinkClicked);
+    if (!beforeNavigate_) return true;
+    return beforeNavigate_(url, type, isMainFrame);
+}
+
+void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                       int lineNumber, const QString& sourceID) {
+    // What a page of the material says about itself (Chromium's refusal of a web page's link to
+    // a local file among it) is the page's matter, not a fault of the program.
+    qCInfo(lcNavigation).noquote() << "Page" << sourceID << lineNumber << int(level) << message;
 }
 
 WebBrowser::WebBrowser(QWidget* parent)

@@ -6,18 +6,22 @@
 
 namespace zepa {
 
-// The page asks its owner about every main-frame navigation before Chromium follows it.
+// The page asks its owner about every navigation before Chromium follows it: the main frame's
+// and every sub-frame's, links, scripts, forms, redirects and the program's own.
 class WebPage : public QWebEnginePage {
     Q_OBJECT
 public:
     // Answers true to let the navigation go on.
-    using BeforeNavigate = std::function<bool(const QUrl& url, bool userInitiated)>;
+    using BeforeNavigate =
+        std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
 
     WebPage(QWebEngineProfile* profile, QObject* parent);
     void setBeforeNavigate(BeforeNavigate handler) { beforeNavigate_ = std::move(handler); }
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message,
+                                  int lineNumber, const QString& sourceID) override;
 
 private:
     BeforeNavigate beforeNavigate_;

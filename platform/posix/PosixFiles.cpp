@@ -144,6 +144,12 @@ bool PosixFiles::clearReadOnly(const QString& path) {
                                  QFile::permissions(host) | QFile::WriteOwner | QFile::WriteUser);
 }
 
+bool PosixFiles::setOwnerExecutable(const QString& path) {
+    const QString host = hostPath(path);
+    if (host.isEmpty() || !QFileInfo(host).isFile()) return false;
+    return QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner);
+}
+
 std::optional<QByteArray> PosixFiles::readAll(const QString& path) const {
     const QString host = hostPath(path);
     if (host.isEmpty() || QFileInfo(host).isDir()) return std::nullopt;

@@ -18,6 +18,7 @@ public:
     bool deleteFile(const QString& path) override;
     bool isReadOnly(const QString& path) const override;
     bool clearReadOnly(const QString& path) override;
+    bool setOwnerExecutable(const QString& path) override;
     std::optional<QByteArray> readAll(const QString& path) const override;
     bool writeAll(const QString& path, const QByteArray& bytes) override;
     QStringList listFiles(const QString& folder, const QStringList& masks) const override;

@@ -124,7 +124,8 @@ void ScriptedHttpServer::serve(int client) {
     {
         const std::lock_guard lock(mutex_);
         requests_.push_back(request);
-        const auto found = answers_.find(request.path);
+        auto found = answers_.find(request.path);
+        if (found == answers_.end()) found = answers_.find(request.path.section(u'?', 0, 0));
         if (found != answers_.end()) {
             answer = found->second;
             known = true;
@@ -141,7 +142,8 @@ void ScriptedHttpServer::serve(int client) {
         size = info.st_size;
     }
     QByteArray response = "HTTP/1.0 " + QByteArray::number(answer.status) + ' ' +
-                          reason(answer.status) + "\r\nContent-Type: application/octet-stream\r\n";
+                          reason(answer.status) + "\r\nContent-Type: " + answer.contentType +
+                          "\r\n";
     if (answer.announceLength)
         response += "Content-Length: " + QByteArray::number(answer.length.value_or(size)) + "\r\n";
     response += "Connection: close\r\n\r\n";

@@ -27,6 +27,7 @@ public:
         std::optional<qint64> dropAfter; ///< close the connection after this many body bytes
         int chunk = 0;                   ///< with `pauseMs`: bytes per piece of a slow body
         int pauseMs = 0;
+        QByteArray contentType = "application/octet-stream";
 
         static Answer with(int status, const QByteArray& body) {
             Answer a;
@@ -55,6 +56,11 @@ public:
             a.length = bytes;
             return a;
         }
+        Answer as(const QByteArray& type) const {
+            Answer a = *this;
+            a.contentType = type;
+            return a;
+        }
         Answer withoutLength() const {
             Answer a = *this;
             a.announceLength = false;
@@ -71,6 +77,7 @@ public:
     ScriptedHttpServer(const ScriptedHttpServer&) = delete;
     ScriptedHttpServer& operator=(const ScriptedHttpServer&) = delete;
 
+    // A path without an answer of its own takes the answer of the path before its "?".
     void answer(const QString& path, const Answer& answer);
     QString url(const QString& path) const;
     std::vector<Request> requests() const;

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "kernel/MainState.h"
+#include "kernel/MainWindowPort.h"
+#include "launcher/Openers.h"
+#include "navigation/Downloads.h"
+#include "navigation/LinkGrammar.h"
+#include "platform/Platform.h"
+
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace zepa {
+
+// Who started a navigation, as far as the filter cares.
+enum class NavigationKind {
+    Link,    ///< a link the pupil clicked in the page
+    Script,  ///< the page's own doing: a script, a form, a redirect, a frame's content
+    Typed,   ///< ZEPA's own: the address bar, the start page, the clip, a chosen page
+    History, ///< back, forward and reload
+};
+
+struct NavigationRequest {
+    QString URL;         ///< in the Windows forms the material's links use
+    QString currentPage; ///< the address of the page that is shown
+    NavigationKind kind = NavigationKind::Typed;
+    bool mainFrame = true;
+};
+
+// What the filter asks of the main window beyond the common port.
+class NavigationWindow {
+public:
+    virtual ~NavigationWindow() = default;
+    // The desktop copy (VN empty) or export of a material folder; asks the pupil first.
+    virtual void DTPCOPY(const QString& F1, const QString& FF, const QString& F2,
+                         const QString& VN) = 0;
+    // The address bar.
+    virtual void setAddressText(const QString& text) = 0;
+};
+
+// Every navigation of the main window's browser asks here first. The decision is taken at
+// once and never serves window events: the beep for a missing local file and the address bar
+// of a link that passes happen inside the call; everything else (notices, transfers, dialogs,
+// programs) cancels the navigation and runs from the event loop afterwards, in the order the
+// rows give. When that work ends in "pass", the browser is sent to the same address once more
+// with a mark that lets the next request through unasked. Queued work is dropped once the main
+// window has started closing.
+class NavigationFilter : public QObject {
+public:
+    NavigationFilter(MainState& state, Platform& platform, MainWindowPort& window,
+                     NavigationWindow& browser, Openers& openers, Downloads& downloads);
+
+    // True when the browser may go on with the navigation.
+    bool decide(const NavigationRequest& request);
+
+    // The question before a program fetched from the web starts.
+    static QString startQuestion(const QString& programName);
+
+private:
+    struct Job;
+    using JobPtr = std::shared_ptr<const Job>;
+
+    JobPtr prepare(const NavigationRequest& request);
+    // The first row, from `row` on, whose test holds.
+    int firstRow(const Job& job, int row) const;
+    void runFrom(const JobPtr& job, int row);
+    void runRow(const JobPtr& job, int row);
+    void fetchList(const JobPtr& job, size_t next);
+    void manifest(const JobPtr& job);
+    void project(const JobPtr& job);
+    void material(const JobPtr& job);
+    void archive(const JobPtr& job);
+    void program(const JobPtr& job);
+    void desktopCopy(const Job& job, const QString& VN);
+    // Fetches or copies into the save folder, then runs `stored` or `failed` from the event
+    // loop, unless the main window started closing meanwhile.
+    void fetchThen(const QString& source, const QString& destination,
+                   const std::function<void()>& stored, const std::function<void()>& failed);
+    // The browser goes to the link itself, past this filter.
+    void pass(const Job& job);
+    void later(std::function<void()> work);
+    // Runs a step; a failure the pupil must see stops it with the error box.
+    void guarded(const std::function<void()>& step);
+    // Serves window events; false when the main window started closing meanwhile.
+    bool serve();
+    QString saveFolderFile(const Job& job, const QString& source) const;
+
+    MainState& state_;
+    Platform& platform_;
+    MainWindowPort& window_;
+    NavigationWindow& browser_;
+    Openers& openers_;
+    Downloads& downloads_;
+    bool passMark_ = false;
+};
+
+} // namespace zepa

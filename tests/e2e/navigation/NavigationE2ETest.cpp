@@ -1,0 +1,315 @@
+// The navigation filter in the real program: the real browser under Xvfb, pages whose scripts
+// navigate as the test tells them, a scripted HTTP server on 127.0.0.1, the stand-in VUNO and a
+// stub of the desktop's opener.
+
+#include "Harness.h"
+#include "LauncherDesktop.h"
+#include "fakes/ScriptedHttpServer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QThread>
+#include <QUrl>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace zepa::e2e;
+using zepa::testing::ScriptedHttpServer;
+using Answer = ScriptedHttpServer::Answer;
+
+namespace {
+
+const int kStartTimeout = 60000;
+
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+// A page that asks the server for its next command every 150 ms and runs each one once. A
+// command names the page it is meant for, so that the page a command opened does not run it
+// again.
+QByteArray driverPage(const QString& name, const QString& server) {
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
+               "<body><h1>%1</h1><iframe id=\"frame\" width=\"300\" height=\"80\"></iframe>"
+               "<script>\n"
+               "var PAGE = '%1', done = {};\n"
+               "function run(id, page, command) {\n"
+               "  if (page !== PAGE || done[id]) return;\n"
+               "  done[id] = 1;\n"
+               "  new Image().src = '%2/ran?page=' + PAGE + '&id=' + id;\n"
+               "  command();\n"
+               "}\n"
+               "function poll() {\n"
+               "  var s = document.createElement('script');\n"
+               "  s.src = '%2/cmd?page=' + PAGE + '&t=' + Date.now();\n"
+               "  s.onload = s.onerror = function () { s.remove(); setTimeout(poll, 150); };\n"
+               "  document.body.appendChild(s);\n"
+               "}\n"
+               "poll();\n"
+               "</script></body></html>")
+        .arg(name, server)
+        .toUtf8();
+}
+
+// JavaScript text of a string.
+QString js(QString text) {
+    text.replace(u'\\', QStringLiteral("\\\\"));
+    text.replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + text + u'\'';
+}
+
+class NavigationE2E : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+        log = layout.host(QStringLiteral("vuno.log"));
+        qputenv("VUNO_TEST_LOG", log.toUtf8());
+        qunsetenv("VUNO_TEST");
+        server.answer(QStringLiteral("/cmd"), Answer::with(200, "").as("text/javascript"));
+        layout.vuno(QStringLiteral("P"),
+                    u("<TATE>700</TATE><YOKO>900</YOKO><OPEN1>index.html</OPEN1>"
+                      "<NAME>作品</NAME>"));
+        layout.write(QStringLiteral("P/index.html"), driverPage(QStringLiteral("one"), base()));
+        layout.write(QStringLiteral("P/two.html"), driverPage(QStringLiteral("two"), base()));
+        layout.write(u("P/教材/frame.vnx"), "FD 5");
+        layout.write(u("P/教材/しかく.vnx"), "FD 10");
+        // A program that leaves a mark when it runs.
+        layout.write(u("P/教材/tool.exe"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/tool-ran\"\n");
+        QFile::setPermissions(layout.host(u("P/教材/tool.exe")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        server.answer(QStringLiteral("/w/driver.html"),
+                      Answer::with(200, driverPage(QStringLiteral("web"), base())).as("text/html"));
+        server.answer(QStringLiteral("/w/blank.html"),
+                      Answer::with(200, "<html><head><title>blank target</title></head>"
+                                        "<body>new window</body></html>")
+                          .as("text/html"));
+        program = layout.program(QStringLiteral("P/zepa"));
+    }
+    void TearDown() override {
+        endVunos();
+        qunsetenv("VUNO_TEST_LOG");
+    }
+    // The stand-ins this test started left their ids in the log.
+    void endVunos() {
+        for (const QString& pid : logLines(log, QStringLiteral("pid")))
+            ::kill(pid.toInt(), SIGKILL);
+        waitFor([&] { return screen.windowsNamed(u(".vnx")).isEmpty(); }, 10000);
+    }
+
+    QString base() const { return server.url(QString()); }
+
+    // Starts ZEPA on the driver page and waits until that page asks for commands.
+    quint32 start(ProgramRun& run) {
+        run.start(program, layout.host(QStringLiteral("P")));
+        const quint32 window = screen.waitForWindow(layout.win(u("P/作品/")), kStartTimeout);
+        EXPECT_NE(window, 0u) << run.output().toStdString();
+        EXPECT_TRUE(waitFor([&] { return polled(QStringLiteral("one")) > 0; }, kStartTimeout))
+            << run.output().toStdString();
+        return window;
+    }
+
+    // Has page `page` run `command` (JavaScript) once; true when it did.
+    bool command(const QString& page, const QString& code) {
+        const int id = ++commands_;
+        server.answer(QStringLiteral("/cmd"),
+                      Answer::with(200, QStringLiteral("run(%1, '%2', function () { %3 });")
+                                            .arg(id)
+                                            .arg(page, code)
+                                            .toUtf8())
+                          .as("text/javascript"));
+        const QString ran = QStringLiteral("/ran?page=%1&id=%2").arg(page).arg(id);
+        const bool done = waitFor([&] { return server.requestCount(ran) > 0; }, 20000);
+        server.answer(QStringLiteral("/cmd"), Answer::with(200, "").as("text/javascript"));
+        return done;
+    }
+
+    // How often page `page` has asked for a command so far.
+    int polled(const QString& page) const {
+        int count = 0;
+        const QString prefix = QStringLiteral("/cmd?page=") + page + u'&';
+        for (const auto& request : server.requests())
+            count += request.path.startsWith(prefix) ? 1 : 0;
+        return count;
+    }
+
+    QStringList vunoProjects() const {
+        return logLines(log, QStringLiteral("arg")).filter(u(".vnx"));
+    }
+
+    // Clicks a side-bar button of the main window by its place in the bar.
+    void clickSideBar(quint32 window, int top) {
+        const QRect place = screen.geometry(window);
+        screen.click(place.x() + place.width() - 20, place.y() + 24 + top + 20);
+    }
+
+    Xvfb display;
+    Layout layout;
+    ScriptedHttpServer server;
+    StubOpener opener;
+    Screen screen{display};
+    QString log;
+    QString program;
+    int commands_ = 0;
+};
+
+} // namespace
+
+TEST_F(NavigationE2E, LinksOfEveryKindFromLocalAndWebPages) {
+    ProgramRun run(display, layout, &opener);
+    const quint32 window = start(run);
+    ASSERT_NE(window, 0u);
+
+    // A web project: one fetch as "MyApp" into the save folder, VUNO opens the stored file, and
+    // the browser never asks for it itself.
+    server.answer(QStringLiteral("/w/p.vnx"), Answer::with(200, "FD 20"));
+    ASSERT_TRUE(command(QStringLiteral("one"),
+                        QStringLiteral("location.href = %1;").arg(js(server.url("/w/p.vnx")))));
+    ASSERT_TRUE(waitFor([&] { return vunoProjects().size() == 1; }, 20000))
+        << run.output().toStdString();
+    EXPECT_EQ(vunoProjects(), QStringList{layout.host(u("P/作品/p.vnx"))});
+    EXPECT_EQ(layout.read(u("P/作品/p.vnx")), "FD 20");
+    const int pollsAfter = polled(QStringLiteral("one"));
+    ASSERT_TRUE(waitFor([&] { return polled(QStringLiteral("one")) > pollsAfter + 5; }, 10000));
+    ASSERT_EQ(server.requestCount(QStringLiteral("/w/p.vnx")), 1);
+    for (const auto& request : server.requests())
+        if (request.path == QStringLiteral("/w/p.vnx")) {
+            EXPECT_EQ(request.userAgent, "MyApp");
+        }
+
+    // A project link inside a frame opens VUNO too; the page stays.
+    ASSERT_TRUE(command(
+        QStringLiteral("one"),
+        QStringLiteral("document.getElementById('frame').src = %1;").arg(js(u("教材/frame.vnx")))));
+    ASSERT_TRUE(waitFor([&] { return vunoProjects().size() == 2; }, 20000));
+    EXPECT_EQ(vunoProjects().last(), layout.host(u("P/教材/frame.vnx")));
+    // Without a window manager the stand-ins' windows lie over ZEPA's, where the pupil's
+    // clicks below go.
+    endVunos();
+
+    // Material with "%20" in its name is stored under its decoded name and opened.
+    server.answer(QStringLiteral("/w/a%20b.txt"), Answer::with(200, "words"));
+    ASSERT_TRUE(command(QStringLiteral("one"),
+                        QStringLiteral("location.href = %1;").arg(js(server.url("/w/a%20b.txt")))));
+    ASSERT_TRUE(waitFor([&] { return !opener.opened().isEmpty(); }, 20000));
+    EXPECT_EQ(layout.read(u("P/作品/a b.txt")), "words");
+    EXPECT_EQ(QUrl::fromPercentEncoding(opener.opened().first().toUtf8()),
+              QStringLiteral("file://") + layout.host(u("P/作品/a b.txt")));
+
+    // A link that asks for a new window, clicked by the pupil, gets a plain browser window;
+    // the main one stays.
+    ASSERT_TRUE(command(QStringLiteral("one"),
+                        QStringLiteral("var a = document.createElement('a'); a.href = %1; "
+                                       "a.target = '_blank'; a.textContent = 'new window'; "
+                                       "a.style = 'position:fixed;left:0;top:0;width:100%;"
+                                       "height:100%;background:#fcc'; "
+                                       "document.body.appendChild(a);")
+                            .arg(js(server.url("/w/blank.html")))));
+    const QRect place = screen.geometry(window);
+    // Away from the wait notice in the middle.
+    screen.click(place.x() + 100, place.y() + 150);
+    const quint32 blank = screen.waitForWindow(QStringLiteral("blank target"), 20000);
+    EXPECT_NE(blank, 0u);
+    EXPECT_FALSE(screen.windowsNamed(layout.win(u("P/作品/"))).isEmpty());
+    if (blank != 0) {
+        EXPECT_TRUE(screen.closeWindow(blank));
+    }
+
+    // Back and forward after two pages.
+    ASSERT_TRUE(command(QStringLiteral("one"), QStringLiteral("location.href = 'two.html';")));
+    ASSERT_TRUE(waitFor([&] { return polled(QStringLiteral("two")) > 0; }, 20000));
+    int before = polled(QStringLiteral("one"));
+    clickSideBar(window, 71);
+    EXPECT_TRUE(waitFor([&] { return polled(QStringLiteral("one")) > before; }, 20000))
+        << "back did not return to the first page";
+    before = polled(QStringLiteral("two"));
+    clickSideBar(window, 201);
+    EXPECT_TRUE(waitFor([&] { return polled(QStringLiteral("two")) > before; }, 20000))
+        << "forward did not return to the second page";
+
+    // A page from the web: local projects, programs and Windows paths start nothing and
+    // write nothing.
+    ASSERT_TRUE(
+        command(QStringLiteral("two"),
+                QStringLiteral("location.href = %1;").arg(js(server.url("/w/driver.html")))));
+    ASSERT_TRUE(waitFor([&] { return polled(QStringLiteral("web")) > 0; }, 20000));
+    const QStringList savedBefore = QDir(layout.host(u("P/作品"))).entryList(QDir::Files);
+    const QString localProject = QStringLiteral("file://") + layout.host(u("P/教材/しかく.vnx"));
+    const QString localProgram = QStringLiteral("file://") + layout.host(u("P/教材/tool.exe"));
+    const QString windowsProgram = layout.win(u("P/教材/tool.exe")) + u'@';
+    for (const QString& target : {localProject, localProgram, windowsProgram})
+        ASSERT_TRUE(
+            command(QStringLiteral("web"), QStringLiteral("location.href = %1;").arg(js(target))))
+            << target.toStdString();
+    const int webPolls = polled(QStringLiteral("web"));
+    ASSERT_TRUE(waitFor([&] { return polled(QStringLiteral("web")) > webPolls + 10; }, 20000))
+        << "the web page went away";
+    EXPECT_EQ(vunoProjects().size(), 2);
+    EXPECT_FALSE(layout.exists(u("P/教材/tool-ran")));
+    EXPECT_EQ(opener.opened().size(), 1);
+    EXPECT_EQ(QDir(layout.host(u("P/作品"))).entryList(QDir::Files), savedBefore);
+
+    ASSERT_TRUE(screen.closeWindow(window));
+    ASSERT_TRUE(run.waitForExit(20000));
+}
+
+// Fetches that fail (an error page, an answer cut off mid-body) leave nothing behind, and the
+// browser then tries the link itself; a slow answer arrives whole and opens.
+TEST_F(NavigationE2E, FailedFetchesLetTheBrowserTryTheLinkSlowOnesArriveWhole) {
+    ProgramRun run(display, layout, &opener);
+    const quint32 window = start(run);
+    ASSERT_NE(window, 0u);
+
+    int backs = 0;
+    QByteArray slowBody;
+    for (int i = 0; i < 4000; ++i)
+        slowBody += char('a' + i % 26);
+    server.answer(QStringLiteral("/w/slow.txt"), Answer::with(200, slowBody).slow(500, 100));
+    ASSERT_TRUE(command(QStringLiteral("one"),
+                        QStringLiteral("location.href = %1;").arg(js(server.url("/w/slow.txt")))));
+    ASSERT_TRUE(waitFor([&] { return !opener.opened().isEmpty(); }, 20000));
+    EXPECT_EQ(layout.read(u("P/作品/slow.txt")), slowBody);
+
+    const struct {
+        const char* path;
+        Answer answer;
+    } failures[] = {
+        {"/w/e404.vnx", Answer::with(404, "<title>404</title>missing").as("text/html")},
+        {"/w/e500.vnx", Answer::with(500, "<title>500</title>broken").as("text/html")},
+        {"/w/drop.vnx",
+         Answer::with(200, QByteArray(100000, 'x')).droppedAfter(30000).as("text/html")},
+    };
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.path);
+        const QString path = QString::fromLatin1(failure.path);
+        server.answer(path, failure.answer);
+        ASSERT_TRUE(command(QStringLiteral("one"),
+                            QStringLiteral("location.href = %1;").arg(js(server.url(path)))));
+        // The filter's fetch as "MyApp", then the browser's own request.
+        ASSERT_TRUE(waitFor([&] { return server.requestCount(path) == 2; }, 20000));
+        std::vector<QByteArray> agents;
+        for (const auto& request : server.requests())
+            if (request.path == path) agents.push_back(request.userAgent);
+        EXPECT_EQ(agents.front(), "MyApp");
+        EXPECT_NE(agents.back(), "MyApp");
+        EXPECT_FALSE(layout.exists(QStringLiteral("P/") + u("作品/") + path.mid(3)));
+        // Back to the page that gives the commands, once the browser has left it.
+        int before = polled(QStringLiteral("one"));
+        ASSERT_TRUE(waitFor(
+            [&] {
+                QThread::msleep(700);
+                const int now = polled(QStringLiteral("one"));
+                const bool quiet = now == before;
+                before = now;
+                return quiet;
+            },
+            20000));
+        clickSideBar(window, 71 + 5 * backs++);
+        ASSERT_TRUE(waitFor([&] { return polled(QStringLiteral("one")) > before; }, 20000));
+    }
+    EXPECT_TRUE(vunoProjects().isEmpty());
+    EXPECT_EQ(QDir(layout.host(u("P/作品"))).entryList(QDir::Files),
+              QStringList{QStringLiteral("slow.txt")});
+    ASSERT_TRUE(screen.closeWindow(window));
+    ASSERT_TRUE(run.waitForExit(20000));
+}

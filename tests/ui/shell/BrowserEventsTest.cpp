@@ -1,0 +1,106 @@
+#include "fakes/FakePlatform.h"
+#include "fakes/TempDir.h"
+#include "fakes/Widgets.h"
+#include "shell/TForm1.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+using namespace zepa;
+using namespace zepa::testing;
+
+namespace {
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > timeoutMs) return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+class BrowserEventsTest : public ::testing::Test {
+protected:
+    BrowserEventsTest() {
+        dir.write(QStringLiteral("m/one.html"), "<title>one</title><p>one</p>");
+        dir.write(QStringLiteral("m/two.html"), "<title>two</title><p>two</p>");
+        dir.write(QStringLiteral("m/p.vnx"), "FD 10");
+        dir.write(QStringLiteral("V/vuno.exe"), "stand-in");
+        state.VUNOEXE = dir.win(QStringLiteral("V/vuno.exe"));
+        state.ZEPAHOZON = dir.win(QStringLiteral("save")) + QLatin1Char('\\');
+        // Never shown: the start-up sequence would run and, without VUNO, close the window.
+    }
+    // The address bar's form of a page in the material folder.
+    QString address(const QString& name) const {
+        return QStringLiteral("file:///") +
+               dir.win(QStringLiteral("m/") + name).replace(u'\\', u'/');
+    }
+    QString addressBar() { return child<QLineEdit>(form, "Edit2").text(); }
+    bool backEnabled() { return child<QToolButton>(form, "SpeedButton2").isEnabled(); }
+    bool forwardEnabled() { return child<QToolButton>(form, "SpeedButton4").isEnabled(); }
+    // Navigates and waits until the page has finished loading.
+    bool open(const QString& name) {
+        QSignalSpy loaded(child<WebBrowser>(form, "WebBrowser1").page(),
+                          &QWebEnginePage::loadFinished);
+        form.navigate(dir.win(QStringLiteral("m/") + name));
+        return waitUntil([&] { return !loaded.isEmpty(); }) && addressBar() == address(name);
+    }
+    void runScript(const QString& script) {
+        child<WebBrowser>(form, "WebBrowser1").page()->runJavaScript(script);
+    }
+
+    TempDir dir;
+    TestPlatform test;
+    MainState state;
+    TextFiles text{test.files, test.ansi};
+    TForm1 form{state, text, test.platform()};
+};
+
+} // namespace
+
+TEST_F(BrowserEventsTest, PageButtonsFollowTheHistoryFromTheFirstNavigationOn) {
+    EXPECT_TRUE(backEnabled());
+    EXPECT_TRUE(forwardEnabled());
+    ASSERT_TRUE(open(QStringLiteral("one.html"))) << addressBar().toStdString();
+    EXPECT_FALSE(backEnabled());
+    EXPECT_FALSE(forwardEnabled());
+
+    ASSERT_TRUE(open(QStringLiteral("two.html"))) << addressBar().toStdString();
+    EXPECT_TRUE(backEnabled());
+    EXPECT_FALSE(forwardEnabled());
+
+    child<QToolButton>(form, "SpeedButton2").click();
+    ASSERT_TRUE(waitUntil([&] { return addressBar() == address(QStringLiteral("one.html")); }));
+    EXPECT_TRUE(waitUntil([&] { return !backEnabled() && forwardEnabled(); }));
+}
+
+TEST_F(BrowserEventsTest, ACancelledLinkNeverShowsInTheAddressBar) {
+    ASSERT_TRUE(open(QStringLiteral("one.html"))) << addressBar().toStdString();
+    runScript(QStringLiteral("location.href = 'p.vnx';"));
+    ASSERT_TRUE(waitUntil([&] { return !test.shell.runs.empty(); }));
+    EXPECT_EQ(test.shell.runs.front().arguments, QStringList{dir.win(QStringLiteral("m/p.vnx"))});
+    QTest::qWait(300);
+    EXPECT_EQ(addressBar(), address(QStringLiteral("one.html")));
+}
+
+TEST_F(BrowserEventsTest, ANewWindowRequestShowsItsAddressAndOpensAPlainWindow) {
+    ASSERT_TRUE(open(QStringLiteral("one.html"))) << addressBar().toStdString();
+    runScript(QStringLiteral("window.open('two.html');"));
+    QWebEngineView* opened = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        opened = form.findChild<QWebEngineView*>(QStringLiteral("NewWindow"));
+        return opened != nullptr && opened->isVisible();
+    }));
+    EXPECT_EQ(addressBar(), address(QStringLiteral("two.html")));
+    EXPECT_TRUE(opened->isWindow());
+    // The plain window's page is no filtered one: its links are its own.
+    EXPECT_EQ(qobject_cast<WebPage*>(opened->page()), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return opened->url().fileName() == QStringLiteral("two.html"); }));
+    // The main browser stays where it was.
+    EXPECT_EQ(child<WebBrowser>(form, "WebBrowser1").url().fileName(), QStringLiteral("one.html"));
+}
