@@ -197,8 +197,9 @@ std::vector<TopLevelWindow> XcbWindows::topLevelWindows() {
             if (!reply) continue;
             for (auto it = xcb_res_query_client_ids_ids_iterator(reply.get()); it.rem;
                  xcb_res_client_id_value_next(&it)) {
-                if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                    xcb_res_client_id_value_value_length(it.data) >= 1) {
+                // Which kinds of id the answer carries, and how many values follow.
+                const auto& [client, length] = *it.data;
+                if ((client.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && length >= 1) {
                     windows[index].processId = *xcb_res_client_id_value_value(it.data);
                     break;
                 }
