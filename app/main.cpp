@@ -16,6 +16,29 @@
 #include <optional>
 #include <unistd.h>
 
+namespace {
+
+// The windows besides the main one, wired to each other; none is shown yet.
+struct OtherWindows {
+    OtherWindows(zepa::TForm1& Form1, zepa::MainState& state, zepa::TextFiles& text,
+                 zepa::Platform& platform)
+        : Form25(platform.screen, platform.feedback, &Form1), Form14(platform, &Form1),
+          Form2(platform.feedback, &Form1), Form4(state, text, platform, &Form1),
+          Form5(platform.feedback, &Form1) {
+        Form1.setMessageWindow(&Form5);
+        Form4.setMessageWindow(&Form5);
+        Form25.setRegionWindow(&Form14);
+        Form14.capture.openDialogFolder = [&Form1] { return Form1.openDialogFolder(); };
+    }
+    zepa::TForm25 Form25;
+    zepa::TForm14 Form14;
+    zepa::TForm2 Form2;
+    zepa::TForm4 Form4;
+    zepa::TForm5 Form5;
+};
+
+} // namespace
+
 int main(int argc, char* argv[]) {
     // Every text file without a byte-order mark is read in this code page: a name iconv does
     // not know would leave nothing readable, so stop before any window with a clear word.
@@ -50,25 +73,30 @@ int main(int argc, char* argv[]) {
     // One owner of the text files' remembered encoding for every window.
     zepa::TextFiles text(platform.files, platform.ansi);
 
-    // Every window once, the main window first; none is shown yet.
+    // Only the main window is built before the first page. The others are built together as
+    // soon as that page has loaded, or when one of them is needed sooner.
     zepa::TForm1 Form1(state, text, platform);
-    zepa::TForm25 Form25(platform.screen, platform.feedback, &Form1);
-    zepa::TForm14 Form14(platform, &Form1);
-    zepa::TForm2 Form2(platform.feedback, &Form1);
-    zepa::TForm4 Form4(state, text, platform, &Form1);
-    zepa::TForm5 Form5(platform.feedback, &Form1);
-
-    Form1.setWaitNotice(&Form2);
-    Form1.setMessageWindow(&Form5);
-    Form4.setMessageWindow(&Form5);
-    Form1.chooser = [&Form1, &Form4] {
+    std::optional<OtherWindows> others;
+    std::optional<QString> captureFolder;
+    const auto windows = [&]() -> OtherWindows& {
+        if (!others) {
+            others.emplace(Form1, state, text, platform);
+            if (captureFolder) others->Form14.setSaveFolder(*captureFolder);
+        }
+        return *others;
+    };
+    Form1.firstPageLoaded = [&windows] { windows(); };
+    Form1.setWaitNotice([&windows] { return &windows().Form2; });
+    Form1.chooser = [&Form1, &windows] {
+        zepa::TForm4& Form4 = windows().Form4;
         Form4.setGeometry(Form1.geometry());
         Form4.exec();
     };
-    Form1.drawingBoard = [&Form25] { Form25.showOverScreen(); };
-    Form25.setRegionWindow(&Form14);
-    Form14.capture.openDialogFolder = [&Form1] { return Form1.openDialogFolder(); };
-    Form1.captureSaveFolder = [&Form14](const QString& folder) { Form14.setSaveFolder(folder); };
+    Form1.drawingBoard = [&windows] { windows().Form25.showOverScreen(); };
+    Form1.captureSaveFolder = [&others, &captureFolder](const QString& folder) {
+        captureFolder = folder;
+        if (others) others->Form14.setSaveFolder(folder);
+    };
     Form1.shapeLibraryBuilder = [&Form1, &platform, &text](const QString& VN) {
         zepa::ShapeLibrary(platform.files, text, [&Form1] { Form1.processEvents(); }).VNSHAPE(VN);
     };

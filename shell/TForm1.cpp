@@ -227,6 +227,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::MATE(const QString& line1, const QString& line2) {
+    TForm2* Form2 = waitNotice_ ? waitNotice_() : nullptr;
     if (!Form2) return;
     Form2->setLines(line1, line2);
     Form2->showNow();
@@ -442,6 +443,13 @@ void TForm1::WebBrowser1CommandStateChange(int Command, bool Enable) {
 
 void TForm1::WebBrowser1DocumentComplete() {
     // Only the whole page's completion reaches here: frames finish inside it.
+    if (firstPageLoaded) {
+        // From the event loop, after this page's own handling.
+        QTimer::singleShot(0, this, [this, work = std::move(firstPageLoaded)] {
+            if (!closing_) guarded(work);
+        });
+        firstPageLoaded = nullptr;
+    }
     Edit2.setText(fromBrowserUrl(WebBrowser1->url(), platform_.files));
     const QWebEngineHistory* history = WebBrowser1->history();
     WebBrowser1CommandStateChange(2, history->canGoBack());

@@ -33,8 +33,12 @@ public:
     ~TForm1() override;
     Q_DISABLE_COPY_MOVE(TForm1)
 
-    // The windows it shows; all exist before the first show.
-    void setWaitNotice(TForm2* form2) { Form2 = form2; }
+    // The windows it shows.
+    void setWaitNotice(TForm2* form2) {
+        waitNotice_ = [form2] { return form2; };
+    }
+    // The wait notice may be built at its first use.
+    void setWaitNotice(std::function<TForm2*()> notice) { waitNotice_ = std::move(notice); }
     void setMessageWindow(TForm5* form5) { Form5 = form5; }
     // Hooks to windows and builders of other subsystems, wired by the program body.
     std::function<void()> chooser;
@@ -42,6 +46,8 @@ public:
     std::function<void(const QString&)> captureSaveFolder;
     // Grabs the screen into the drawing board and shows it; returns when it has closed.
     std::function<void()> drawingBoard;
+    // Runs once, after the first page has loaded: work that may wait until then.
+    std::function<void()> firstPageLoaded;
 
     // Starting VUNO, programs and chosen works.
     Openers& openers() { return openers_; }
@@ -137,7 +143,7 @@ private:
                      openers_,
                      [this](const QString& from, const QString& to) {
                          return downloads_.FFCOPY(from, to); }};
-    TForm2* Form2 = nullptr;
+    std::function<TForm2*()> waitNotice_;
     TForm5* Form5 = nullptr;
     std::map<Button, QToolButton*> buttons_;
     bool shown_ = false;

@@ -1,12 +1,14 @@
 // Time from process start to the first page's load event: ZEPA on a laid-out folder
 // against a bare program that only shows a QWebEngineView loading the same page, measured
-// side by side, alternating, on one virtual display. Prints both medians and the ratio.
+// side by side, alternating, on one virtual display. Prints both medians and the median,
+// the lowest and the highest of the pairs' ratios.
 #include "Harness.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTextStream>
+#include <QTimer>
 #include <algorithm>
 #include <vector>
 
@@ -30,9 +32,21 @@ double timeToLoad(const Xvfb& display, const Layout& layout, HttpServer& server,
     clock.start();
     run.start(program, folder, args);
     const int before = int(server.requests().count(beacon));
-    const bool loaded = waitFor([&] { return server.requests().count(beacon) > before; }, 60000);
-    const double ms = double(clock.nsecsElapsed()) / 1e6;
-    return loaded ? ms : -1;
+    // The server answers from this thread: wait for its events themselves, not in steps of a
+    // poll, so that the time is read within a millisecond of the beacon's arrival.
+    QTimer wake;
+    wake.start(100);
+    bool loaded = false;
+    while (!(loaded = server.requests().count(beacon) > before) && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return loaded ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
+// Lets the ended program's helper processes go, so that they take no time from the next run.
+void settle() {
+    QElapsedTimer clock;
+    clock.start();
+    waitFor([&] { return clock.elapsed() > 700; }, 1000);
 }
 
 } // namespace
@@ -40,7 +54,7 @@ double timeToLoad(const Xvfb& display, const Layout& layout, HttpServer& server,
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 7;
+    const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 31;
 
     Xvfb display;
     if (!display.ok()) {
@@ -67,11 +81,13 @@ int main(int argc, char** argv) {
     timeToLoad(display, layout, server, bare, {page}, layout.host("P"), beacon);
     timeToLoad(display, layout, server, zepa, {}, layout.host("P"), beacon);
 
-    std::vector<double> bareTimes, zepaTimes;
+    std::vector<double> bareTimes, zepaTimes, ratios;
     for (int i = 0; i < rounds; ++i) {
         const double b =
             timeToLoad(display, layout, server, bare, {page}, layout.host("P"), beacon);
+        settle();
         const double z = timeToLoad(display, layout, server, zepa, {}, layout.host("P"), beacon);
+        settle();
         if (b < 0 || z < 0) {
             out << "round " << i + 1 << ": a page never loaded (bare " << b << ", zepa " << z
                 << ")\n";
@@ -79,20 +95,24 @@ int main(int argc, char** argv) {
         }
         bareTimes.push_back(b);
         zepaTimes.push_back(z);
-        out << QStringLiteral("round %1: bare %2 ms, zepa %3 ms\n")
+        ratios.push_back(z / b);
+        out << QStringLiteral("round %1: bare %2 ms, zepa %3 ms, ratio %4\n")
                    .arg(i + 1)
                    .arg(b, 0, 'f', 1)
-                   .arg(z, 0, 'f', 1);
+                   .arg(z, 0, 'f', 1)
+                   .arg(z / b, 0, 'f', 3);
         out.flush();
     }
-    const double bareMedian = median(bareTimes);
-    const double zepaMedian = median(zepaTimes);
-    const double ratio = zepaMedian / bareMedian;
-    out << QStringLiteral("start to load event, median of %1: bare QWebEngineView %2 ms, "
-                          "ZEPA %3 ms, ratio %4 (target at most 1.15)\n")
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    out << QStringLiteral("start to load event, median of %1 alternating pairs: bare "
+                          "QWebEngineView %2 ms, ZEPA %3 ms\n")
                .arg(rounds)
-               .arg(bareMedian, 0, 'f', 1)
-               .arg(zepaMedian, 0, 'f', 1)
-               .arg(ratio, 0, 'f', 3);
+               .arg(median(bareTimes), 0, 'f', 1)
+               .arg(median(zepaTimes), 0, 'f', 1);
+    out << QStringLiteral("ratio ZEPA / bare per pair: median %1, min %2, max %3 (target: median "
+                          "at most 1.05)\n")
+               .arg(median(ratios), 0, 'f', 3)
+               .arg(*lowest, 0, 'f', 3)
+               .arg(*highest, 0, 'f', 3);
     return 0;
 }

@@ -104,3 +104,13 @@ TEST_F(BrowserEventsTest, ANewWindowRequestShowsItsAddressAndOpensAPlainWindow) 
     // The main browser stays where it was.
     EXPECT_EQ(child<WebBrowser>(form, "WebBrowser1").url().fileName(), QStringLiteral("one.html"));
 }
+
+TEST_F(BrowserEventsTest, WorkThatWaitsForTheFirstPageRunsOnceAfterItsLoad) {
+    int runs = 0;
+    form.firstPageLoaded = [&runs] { ++runs; };
+    ASSERT_TRUE(open(QStringLiteral("one.html"))) << addressBar().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return runs > 0; }, 5000));
+    ASSERT_TRUE(open(QStringLiteral("two.html"))) << addressBar().toStdString();
+    QTest::qWait(600);
+    EXPECT_EQ(runs, 1);
+}
