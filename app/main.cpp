@@ -98,7 +98,11 @@ int main(int argc, char* argv[]) {
         if (others) others->Form14.setSaveFolder(folder);
     };
     Form1.shapeLibraryBuilder = [&Form1, &platform, &text](const QString& VN) {
-        zepa::ShapeLibrary(platform.files, text, [&Form1] { Form1.processEvents(); }).VNSHAPE(VN);
+        // A library being built keeps the pupil waiting: the window shows meanwhile.
+        zepa::ShapeLibrary(platform.files, text, [&Form1] {
+            Form1.releaseScreen();
+            Form1.processEvents();
+        }).VNSHAPE(VN);
     };
 
     Form1.show();

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QShowEvent>
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
@@ -210,8 +211,19 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::FormShow() {
+    // Putting the window on the screen is dear once it holds the browser: every time, the
+    // browser's picture and the window's are composed into one. Held until the sequence asks
+    // for the first page, it is done once, beside that page's loading, instead of once
+    // before and again after the settings have resized the window.
+    setUpdatesEnabled(false);
+    // Whatever the sequence's end, the window is on the screen after it.
+    const QScopeGuard release([this] { releaseScreen(); });
     StartupSequence sequence(state_, text_, platform_, *this);
     sequence.run();
+}
+
+void TForm1::releaseScreen() {
+    if (!updatesEnabled()) setUpdatesEnabled(true);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -229,6 +241,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 void TForm1::MATE(const QString& line1, const QString& line2) {
     TForm2* Form2 = waitNotice_ ? waitNotice_() : nullptr;
     if (!Form2) return;
+    releaseScreen();
     Form2->setLines(line1, line2);
     Form2->showNow();
 }
@@ -279,6 +292,7 @@ void TForm1::setButtonHint(Button which, const QString& hint) {
 }
 
 void TForm1::showChooser() {
+    releaseScreen();
     if (chooser) chooser();
 }
 
@@ -294,6 +308,7 @@ void TForm1::navigate(const QString& address) {
     if (!browserPlaced_) {
         browserPlaced_ = true;
         layoutPanels();
+        releaseScreen();
     }
     WebBrowser1->load(toBrowserUrl(address, platform_.files));
 }

@@ -46,6 +46,10 @@ public:
     std::function<void(const QString&)> captureSaveFolder;
     // Grabs the screen into the drawing board and shows it; returns when it has closed.
     std::function<void()> drawingBoard;
+    // Once the start-up has begun, the window is not put on the screen until the first page
+    // is asked for, another window shows, or this is called: for work that keeps the pupil
+    // waiting.
+    void releaseScreen();
     // Runs once, after the first page has loaded: work that may wait until then.
     std::function<void()> firstPageLoaded;
 

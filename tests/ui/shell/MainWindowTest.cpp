@@ -113,3 +113,55 @@ TEST_F(MainWindowTest, PageAreaIsWhiteBeforeAndBetweenPages) {
               QColor(Qt::white));
     EXPECT_EQ(child<WebBrowser>(form, "WebBrowser1").page()->backgroundColor(), QColor(Qt::white));
 }
+
+TEST_F(MainWindowTest, TheWindowIsOnTheScreenOnceTheStartUpEndsOrShowsAnotherWindow) {
+    // The start-up holds the window's drawing until it asks for the first page; every other
+    // end, and the chooser before it, must let it be drawn too.
+    struct Case {
+        const char* what;
+        const char* program;
+        const char* settings; // none: no settings file
+    };
+    const Case cases[] = {
+        {"no settings file", "zepa.exe", nullptr},
+        {"a value that is no number", "zepa.exe", "<TATE>600</TATE><YOKO>wide</YOKO>"},
+        {"the first page", "zepa.exe", "<TATE>600</TATE><YOKO>800</YOKO><OPEN1>a.html</OPEN1>"},
+        {"the chooser", "_zepa.exe", "<TATE>600</TATE><YOKO>800</YOKO><OPEN1>a.html</OPEN1>"},
+    };
+    const QString savedCwd = QDir::currentPath();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.write("P/VUNO/vuno.exe", "x");
+        dir.write("P/VUNO/Vuno.ini", "Hiragana");
+        dir.write(QString::fromUtf8("P/VUNO/学年1.txt"), "1");
+        dir.write("P/a.html", "<p>a</p>");
+        if (c.settings) dir.write(QString::fromUtf8("P/VUNO/ZEPAの設定.txt"), c.settings);
+        QDir::setCurrent(dir.host("P"));
+        state = MainState();
+        state.programFile = dir.win(QStringLiteral("P\\") + QString::fromLatin1(c.program));
+        test.dialogs.errors.clear();
+        TForm1 form(state, text, test.platform());
+        bool chooserShown = false;
+        bool drawnAtChooser = false;
+        form.chooser = [&] {
+            chooserShown = true;
+            drawnAtChooser = form.updatesEnabled();
+        };
+        form.show();
+        // The sequence has ended: with an error box, the first page asked for, or the chooser.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return !test.dialogs.errors.isEmpty() || chooserShown ||
+                       !child<WebBrowser>(form, "WebBrowser1").url().isEmpty();
+            },
+            5000));
+        EXPECT_TRUE(form.updatesEnabled());
+        EXPECT_EQ(chooserShown, QString::fromLatin1(c.program).startsWith(u'_'));
+        if (chooserShown) {
+            EXPECT_TRUE(drawnAtChooser);
+        }
+        form.hide();
+    }
+    QDir::setCurrent(savedCwd);
+}
