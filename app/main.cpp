@@ -25,7 +25,6 @@ struct OtherWindows {
         : Form25(platform.screen, platform.feedback, &Form1), Form14(platform, &Form1),
           Form2(platform.feedback, &Form1), Form4(state, text, platform, &Form1),
           Form5(platform.feedback, &Form1) {
-        Form1.setMessageWindow(&Form5);
         Form4.setMessageWindow(&Form5);
         Form25.setRegionWindow(&Form14);
         Form14.capture.openDialogFolder = [&Form1] { return Form1.openDialogFolder(); };

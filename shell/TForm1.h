@@ -22,7 +22,6 @@
 namespace zepa {
 
 class TForm2;
-class TForm5;
 
 // The main window: the embedded browser, the address bar at the top and the side bar of
 // large buttons on the right.
@@ -39,7 +38,6 @@ public:
     }
     // The wait notice may be built at its first use.
     void setWaitNotice(std::function<TForm2*()> notice) { waitNotice_ = std::move(notice); }
-    void setMessageWindow(TForm5* form5) { Form5 = form5; }
     // Hooks to windows and builders of other subsystems, wired by the program body.
     std::function<void()> chooser;
     std::function<void(const QString&)> shapeLibraryBuilder;
@@ -148,7 +146,6 @@ private:
                      [this](const QString& from, const QString& to) {
                          return downloads_.FFCOPY(from, to); }};
     std::function<TForm2*()> waitNotice_;
-    TForm5* Form5 = nullptr;
     std::map<Button, QToolButton*> buttons_;
     bool shown_ = false;
     bool browserPlaced_ = false;
