@@ -10,6 +10,9 @@
 #include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace zepa {
 namespace {
@@ -104,14 +107,19 @@ bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite
     if (QFileInfo::exists(target)) {
         if (!overwrite || QFileInfo(target).isDir()) return failed(copying, to, kExists);
         if (hostReadOnly(target)) return failed(copying, to, kReadOnly);
-        // Replace through a temporary name so that a failed copy keeps the old file.
-        const QString temporary = target + QStringLiteral(".zepa-copy");
-        QFile::remove(temporary);
+        // Replace through a temporary name of its own, so that a failed copy keeps the old
+        // file and no other file (nor another copy to the same place) is touched; the rename
+        // then swaps the new file in at once.
+        const QString temporary = target + QStringLiteral(".zepa-copy-") +
+                                  QUuid::createUuid().toString(QUuid::WithoutBraces);
         if (!sourceFile.copy(temporary)) return failed(copying, to, sourceFile.errorString());
         QFile::setPermissions(temporary, QFile::permissions(temporary) | QFile::WriteOwner);
-        QFile::remove(target);
-        QFile copied(temporary);
-        if (!copied.rename(target)) return failed(copying, to, copied.errorString());
+        if (std::rename(QFile::encodeName(temporary).constData(),
+                        QFile::encodeName(target).constData()) != 0) {
+            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+            QFile::remove(temporary);
+            return failed(copying, to, reason);
+        }
         return true;
     }
     if (!mayCreate(target)) return failed(copying, to, kReadOnlyFolder);

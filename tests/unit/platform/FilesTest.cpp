@@ -1,6 +1,7 @@
 #include "fakes/TempDir.h"
 #include "platform/posix/PosixFiles.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace zepa;
@@ -38,6 +39,18 @@ TEST_F(FilesTest, CopyNeverReplacesWithoutBeingAsked) {
     EXPECT_EQ(dir.read("to.vnx"), "new");
     EXPECT_FALSE(files.copyFile(dir.win("missing.vnx"), dir.win("x.vnx"), true));
     EXPECT_FALSE(dir.exists("x.vnx"));
+}
+
+TEST_F(FilesTest, ReplacingCopyLeavesEveryOtherFileAsItWas) {
+    dir.write("to.vnx", "pupil's work");
+    dir.write("to.vnx.zepa-copy", "another pupil's file");
+    dir.write("from.vnx", "new");
+    EXPECT_TRUE(files.copyFile(dir.win("from.vnx"), dir.win("to.vnx"), true));
+    EXPECT_EQ(dir.read("to.vnx"), "new");
+    EXPECT_EQ(dir.read("to.vnx.zepa-copy"), "another pupil's file");
+    EXPECT_EQ(QDir(dir.host()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{"from.vnx", "to.vnx", "to.vnx.zepa-copy"}))
+        << "no temporary file is left behind";
 }
 
 TEST_F(FilesTest, ReadOnlyAttributeIsTheMissingWriteBit) {
