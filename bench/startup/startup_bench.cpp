@@ -2,10 +2,15 @@
 // against a bare program that only shows a QWebEngineView loading the same page, measured
 // side by side, alternating, on one virtual display. Prints both medians and the median,
 // the lowest and the highest of the pairs' ratios.
+//   bench_startup [pairs] [other-zepa]
+// With a second ZEPA program file (another build), it runs in each round too, from a second,
+// identical folder, and the ratio of the two builds is printed as well: a change to the start
+// is seen against the run-to-run spread, which is as large as the change often is.
 #include "Harness.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTextStream>
 #include <QTimer>
@@ -20,6 +25,15 @@ double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const size_t n = values.size();
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// "median M, min L, max H" of a list of ratios.
+QString spread(const std::vector<double>& ratios) {
+    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
+    return QStringLiteral("median %1, min %2, max %3")
+        .arg(median(ratios), 0, 'f', 3)
+        .arg(*lowest, 0, 'f', 3)
+        .arg(*highest, 0, 'f', 3);
 }
 
 // Starts the program and returns the milliseconds until the page reported its load event;
@@ -69,50 +83,76 @@ int main(int argc, char** argv) {
             "<p>ZEPA start-up benchmark</p><script>window.addEventListener('load', function () {"
             " new Image().src = '%1'; });</script>")
             .arg(server.url(beacon));
-    layout.vuno(QStringLiteral("P"),
-                QString::fromUtf8("<TATE>720</TATE><YOKO>1024</YOKO><OPEN1>index.html</OPEN1>"
-                                  "<NAME>作品</NAME>"));
+    const QString settings =
+        QString::fromUtf8("<TATE>720</TATE><YOKO>1024</YOKO><OPEN1>index.html</OPEN1>"
+                          "<NAME>作品</NAME>");
+    layout.vuno(QStringLiteral("P"), settings);
     layout.page(QStringLiteral("P/index.html"), QString(), body);
     const QString zepa = layout.program(QStringLiteral("P/zepa"));
     const QString bare = builtProgram(QStringLiteral("bare_browser"));
     const QString page = layout.host(QStringLiteral("P/index.html"));
+    const QString otherBuild = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    QString other;
+    if (!otherBuild.isEmpty()) {
+        if (!QFileInfo(otherBuild).isFile()) {
+            out << "No program file " << otherBuild << "\n";
+            return 1;
+        }
+        layout.vuno(QStringLiteral("Q"), settings);
+        layout.page(QStringLiteral("Q/index.html"), QString(), body);
+        other = layout.program(QStringLiteral("Q/zepa"), otherBuild);
+    }
 
     // One unmeasured run of each warms the disk cache and Chromium's shared files.
     timeToLoad(display, layout, server, bare, {page}, layout.host("P"), beacon);
     timeToLoad(display, layout, server, zepa, {}, layout.host("P"), beacon);
+    if (!other.isEmpty()) timeToLoad(display, layout, server, other, {}, layout.host("Q"), beacon);
 
-    std::vector<double> bareTimes, zepaTimes, ratios;
+    std::vector<double> bareTimes, zepaTimes, ratios, otherTimes, otherRatios;
     for (int i = 0; i < rounds; ++i) {
         const double b =
             timeToLoad(display, layout, server, bare, {page}, layout.host("P"), beacon);
         settle();
         const double z = timeToLoad(display, layout, server, zepa, {}, layout.host("P"), beacon);
         settle();
-        if (b < 0 || z < 0) {
+        double o = 0;
+        if (!other.isEmpty()) {
+            o = timeToLoad(display, layout, server, other, {}, layout.host("Q"), beacon);
+            settle();
+        }
+        if (b < 0 || z < 0 || o < 0) {
             out << "round " << i + 1 << ": a page never loaded (bare " << b << ", zepa " << z
-                << ")\n";
+                << ", other " << o << ")\n";
             return 1;
         }
         bareTimes.push_back(b);
         zepaTimes.push_back(z);
         ratios.push_back(z / b);
-        out << QStringLiteral("round %1: bare %2 ms, zepa %3 ms, ratio %4\n")
+        out << QStringLiteral("round %1: bare %2 ms, zepa %3 ms, ratio %4")
                    .arg(i + 1)
                    .arg(b, 0, 'f', 1)
                    .arg(z, 0, 'f', 1)
                    .arg(z / b, 0, 'f', 3);
+        if (!other.isEmpty()) {
+            otherTimes.push_back(o);
+            otherRatios.push_back(o / z);
+            out << QStringLiteral(", other build %1 ms").arg(o, 0, 'f', 1);
+        }
+        out << "\n";
         out.flush();
     }
-    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
     out << QStringLiteral("start to load event, median of %1 alternating pairs: bare "
                           "QWebEngineView %2 ms, ZEPA %3 ms\n")
                .arg(rounds)
                .arg(median(bareTimes), 0, 'f', 1)
                .arg(median(zepaTimes), 0, 'f', 1);
-    out << QStringLiteral("ratio ZEPA / bare per pair: median %1, min %2, max %3 (target: median "
-                          "at most 1.05)\n")
-               .arg(median(ratios), 0, 'f', 3)
-               .arg(*lowest, 0, 'f', 3)
-               .arg(*highest, 0, 'f', 3);
+    out << QStringLiteral("ratio ZEPA / bare per pair: %1 (target: median at most 1.05)\n")
+               .arg(spread(ratios));
+    if (!other.isEmpty()) {
+        out << QStringLiteral("other build %1: median %2 ms; other / this build per round: %3\n")
+                   .arg(otherBuild)
+                   .arg(median(otherTimes), 0, 'f', 1)
+                   .arg(spread(otherRatios));
+    }
     return 0;
 }

@@ -114,11 +114,11 @@ void Layout::mkdir(const QString& relative) const {
     QDir().mkpath(host(relative));
 }
 
-QString Layout::program(const QString& relative) const {
+QString Layout::program(const QString& relative, const QString& source) const {
     const QString target = host(relative);
     QDir().mkpath(QFileInfo(target).path());
     QFile::remove(target);
-    QFile::copy(builtProgram(QStringLiteral("zepa")), target);
+    QFile::copy(source.isEmpty() ? builtProgram(QStringLiteral("zepa")) : source, target);
     QFile::setPermissions(target, QFile::permissions(target) | QFile::ExeOwner | QFile::ExeUser);
     return target;
 }

@@ -48,8 +48,9 @@ public:
     bool exists(const QString& relative) const;
     void mkdir(const QString& relative) const;
 
-    // Copies the built zepa to `relative` (for example "P/zepa" or "P/_教材.exe").
-    QString program(const QString& relative) const;
+    // Copies the built zepa, or another program file, to `relative` (for example "P/zepa" or
+    // "P/_教材.exe").
+    QString program(const QString& relative, const QString& source = {}) const;
     // VUNO's folder in `base`: the stand-in as vuno.exe, the settings file (UTF-8 with its
     // byte-order mark), Vuno.ini and NEW.vnx.
     void vuno(const QString& base, const QString& settings,
