@@ -96,6 +96,11 @@ bool PosixFiles::canCreateIn(const QString& folder) {
     return true;
 }
 
+QString temporaryBeside(const QString& path) {
+    return path + QStringLiteral(".zepa-copy-") +
+           QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
 bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite) {
     const QString source = hostPath(from);
     const QString target = hostPath(to);
@@ -107,11 +112,7 @@ bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite
     if (QFileInfo::exists(target)) {
         if (!overwrite || QFileInfo(target).isDir()) return failed(copying, to, kExists);
         if (hostReadOnly(target)) return failed(copying, to, kReadOnly);
-        // Replace through a temporary name of its own, so that a failed copy keeps the old
-        // file and no other file (nor another copy to the same place) is touched; the rename
-        // then swaps the new file in at once.
-        const QString temporary = target + QStringLiteral(".zepa-copy-") +
-                                  QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QString temporary = temporaryBeside(target);
         if (!sourceFile.copy(temporary)) return failed(copying, to, sourceFile.errorString());
         QFile::setPermissions(temporary, QFile::permissions(temporary) | QFile::WriteOwner);
         if (std::rename(QFile::encodeName(temporary).constData(),

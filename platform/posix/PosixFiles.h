@@ -5,6 +5,11 @@
 
 namespace zepa {
 
+// A name beside `path` that no file has: a replacement is written there in full, then renamed
+// over `path`, so that a failed copy keeps the old file and no other file, nor another copy to
+// the same place, is touched.
+QString temporaryBeside(const QString& path);
+
 class PosixFiles : public Files {
 public:
     explicit PosixFiles(PathMapper mapper);

@@ -97,8 +97,7 @@ FileOutcome copyOne(const QByteArray& source, const QByteArray& target) {
     } else if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
         outcome = FileOutcome::Same;
     } else if (!S_ISDIR(to.st_mode) && (to.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
-        const QByteArray temporary = target + ".~zepa";
-        unlink(temporary.constData());
+        const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(target)));
         if (writeNew(in, from, temporary)) {
             if (rename(temporary.constData(), target.constData()) == 0)
                 outcome = FileOutcome::Copied;

@@ -60,6 +60,18 @@ TEST_F(TreeCopyTest, CopiesEverythingUnderItsOwnNameAndKeepsWhatOnlyTheTargetHas
     EXPECT_TRUE(QFileInfo(dir.host(u("desk/教材/作品/a.vnx"))).isExecutable());
 }
 
+TEST_F(TreeCopyTest, ReplacingAFileLeavesEveryOtherFileAsItWas) {
+    dir.write(u("desk/教材/作品/a.vnx"), "old A");
+    dir.write(u("desk/教材/作品/a.vnx.~zepa"), "a pupil's file");
+    const TreeCopyResult result = copy(u("教材"), u("desk"));
+    EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(' ').toStdString();
+    EXPECT_EQ(dir.read(u("desk/教材/作品/a.vnx")), "A");
+    EXPECT_EQ(dir.read(u("desk/教材/作品/a.vnx.~zepa")), "a pupil's file");
+    EXPECT_EQ(QDir(dir.host(u("desk/教材/作品"))).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              (QStringList{u("a.vnx"), u("a.vnx.~zepa")}))
+        << "no temporary file is left behind";
+}
+
 TEST_F(TreeCopyTest, AReadOnlyTargetFileStaysAndIsReportedWhileTheRestIsCopied) {
     dir.write(u("desk/教材/作品/a.vnx"), "kept");
     QFile::setPermissions(dir.host(u("desk/教材/作品/a.vnx")), QFile::ReadOwner);
