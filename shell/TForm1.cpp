@@ -465,7 +465,10 @@ void TForm1::WebBrowser1DocumentComplete() {
         });
         firstPageLoaded = nullptr;
     }
-    Edit2.setText(fromBrowserUrl(WebBrowser1->url(), platform_.files));
+    // What the pupil has typed into the address bar since the last navigation stays. The
+    // address shown already is not set again either: that would drop their selection in it.
+    const QString address = fromBrowserUrl(WebBrowser1->url(), platform_.files);
+    if (!Edit2.isModified() && Edit2.text() != address) Edit2.setText(address);
     const QWebEngineHistory* history = WebBrowser1->history();
     WebBrowser1CommandStateChange(2, history->canGoBack());
     WebBrowser1CommandStateChange(1, history->canGoForward());

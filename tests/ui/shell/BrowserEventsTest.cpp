@@ -4,9 +4,11 @@
 #include "shell/TForm1.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEngineView>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zepa;
@@ -30,6 +32,10 @@ protected:
         dir.write(QStringLiteral("m/one.html"), "<title>one</title><p>one</p>");
         dir.write(QStringLiteral("m/two.html"), "<title>two</title><p>two</p>");
         dir.write(QStringLiteral("m/p.vnx"), "FD 10");
+        // Its load event comes a good while after its address has passed the filter.
+        dir.write(QStringLiteral("m/slow.html"),
+                  "<title>slow</title><script>var t = Date.now(); while (Date.now() - t < 700) "
+                  "{}</script><p>slow</p>");
         dir.write(QStringLiteral("V/vuno.exe"), "stand-in");
         state.VUNOEXE = dir.win(QStringLiteral("V/vuno.exe"));
         state.ZEPAHOZON = dir.win(QStringLiteral("save")) + QLatin1Char('\\');
@@ -113,4 +119,37 @@ TEST_F(BrowserEventsTest, WorkThatWaitsForTheFirstPageRunsOnceAfterItsLoad) {
     ASSERT_TRUE(open(QStringLiteral("two.html"))) << addressBar().toStdString();
     QTest::qWait(600);
     EXPECT_EQ(runs, 1);
+}
+
+TEST_F(BrowserEventsTest, APageFinishingItsLoadLeavesThePupilsTypingAndSelectionInTheAddressBar) {
+    auto& bar = child<QLineEdit>(form, "Edit2");
+    QWebEnginePage* page = child<WebBrowser>(form, "WebBrowser1").page();
+    ASSERT_TRUE(open(QStringLiteral("one.html"))) << addressBar().toStdString();
+    const QString typed = QStringLiteral("two.html");
+    struct Case {
+        const char* what;
+        std::function<void()> meanwhile;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"typed", [&] { QTest::keyClicks(&bar, typed); },
+         [&] { EXPECT_EQ(addressBar(), address(QStringLiteral("slow.html")) + typed); }},
+        {"selected", [&] { bar.selectAll(); },
+         [&] { EXPECT_EQ(bar.selectedText(), address(QStringLiteral("slow.html"))); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSignalSpy loaded(page, &QWebEnginePage::loadFinished);
+        form.navigate(dir.win(QStringLiteral("m/slow.html")));
+        ASSERT_TRUE(
+            waitUntil([&] { return addressBar() == address(QStringLiteral("slow.html")); }));
+        bar.end(false);
+        c.meanwhile();
+        ASSERT_TRUE(loaded.isEmpty()) << "the page loaded before the pupil was done";
+        ASSERT_TRUE(waitUntil([&] { return !loaded.isEmpty(); }));
+        c.check();
+    }
+    // The next page's address replaces what was typed.
+    QTest::keyClicks(&bar, typed);
+    ASSERT_TRUE(open(QStringLiteral("two.html"))) << addressBar().toStdString();
 }
