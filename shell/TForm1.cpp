@@ -212,12 +212,15 @@ void TForm1::showEvent(QShowEvent* event) {
 
 void TForm1::FormShow() {
     // Putting the window on the screen is dear once it holds the browser: every time, the
-    // browser's picture and the window's are composed into one. Held until the sequence asks
-    // for the first page, it is done once, beside that page's loading, instead of once
-    // before and again after the settings have resized the window.
+    // browser's picture and the window's are composed into one. Held until the first page has
+    // been asked for and let through, it is done once, beside that page's loading, instead of
+    // once before and again after the settings have resized the window.
     setUpdatesEnabled(false);
-    // Whatever the sequence's end, the window is on the screen after it.
-    const QScopeGuard release([this] { releaseScreen(); });
+    // Whatever the sequence's end, the window is on the screen after it, or, once it has asked
+    // for the first page, as soon as the filter has had its say.
+    const QScopeGuard release([this] {
+        if (!firstPageHeld_) releaseScreen();
+    });
     StartupSequence sequence(state_, text_, platform_, *this);
     sequence.run();
 }
@@ -308,9 +311,21 @@ void TForm1::navigate(const QString& address) {
     if (!browserPlaced_) {
         browserPlaced_ = true;
         layoutPanels();
-        releaseScreen();
+        // The window is drawn once the filter has had its say on the first page and the
+        // address bar shows it: one drawing of the whole window beside the page's loading,
+        // instead of one now, in the way of the navigation's start, and a second for the
+        // address while the page loads. Should the browser not ask about this address, the
+        // window is drawn when the load ends, or after a few seconds all the same.
+        firstPageHeld_ = true;
+        QTimer::singleShot(3000, this, [this] { endFirstPageHold(); });
     }
     WebBrowser1->load(toBrowserUrl(address, platform_.files));
+}
+
+void TForm1::endFirstPageHold() {
+    if (!firstPageHeld_) return;
+    firstPageHeld_ = false;
+    releaseScreen();
 }
 
 void TForm1::SpeedButton1Click() {
@@ -445,7 +460,13 @@ bool TForm1::WebBrowser1BeforeNavigate2(const QUrl& URL, QWebEnginePage::Navigat
     }
     if (closing_) return false;
     bool go = false;
-    guarded([&] { go = filter_.decide(request); });
+    guarded([&] {
+        // Also before a message about this address: the window is on the screen behind it.
+        const QScopeGuard decided([this, isMainFrame] {
+            if (isMainFrame) endFirstPageHold();
+        });
+        go = filter_.decide(request);
+    });
     return go;
 }
 
@@ -457,6 +478,7 @@ void TForm1::WebBrowser1CommandStateChange(int Command, bool Enable) {
 }
 
 void TForm1::WebBrowser1DocumentComplete() {
+    endFirstPageHold();
     // Only the whole page's completion reaches here: frames finish inside it.
     if (firstPageLoaded) {
         // From the event loop, after this page's own handling.

@@ -45,8 +45,8 @@ public:
     // Grabs the screen into the drawing board and shows it; returns when it has closed.
     std::function<void()> drawingBoard;
     // Once the start-up has begun, the window is not put on the screen until the first page
-    // is asked for, another window shows, or this is called: for work that keeps the pupil
-    // waiting.
+    // has passed the navigation filter, another window shows, or this is called: for work
+    // that keeps the pupil waiting.
     void releaseScreen();
     // Runs once, after the first page has loaded: work that may wait until then.
     std::function<void()> firstPageLoaded;
@@ -119,6 +119,8 @@ private:
     void wireSideBar();
     // Runs a handler once the button has finished its own release.
     void afterRelease(const std::function<void()>& handler);
+    // Ends the hold on drawing that waits for the filter's word on the first page.
+    void endFirstPageHold();
     QToolButton& button(Button which) { return *buttons_.at(which); }
 
     // The controls, reached from outside by their object names.
@@ -149,6 +151,8 @@ private:
     std::map<Button, QToolButton*> buttons_;
     bool shown_ = false;
     bool browserPlaced_ = false;
+    // The first page is asked for, and the window waits for the filter's word on it.
+    bool firstPageHeld_ = false;
     bool closing_ = false;
 };
 

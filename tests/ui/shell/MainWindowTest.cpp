@@ -6,8 +6,10 @@
 #include "shell/TForm2.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace zepa;
 using namespace zepa::testing;
@@ -163,5 +165,38 @@ TEST_F(MainWindowTest, TheWindowIsOnTheScreenOnceTheStartUpEndsOrShowsAnotherWin
         }
         form.hide();
     }
+    QDir::setCurrent(savedCwd);
+}
+
+TEST_F(MainWindowTest, TheWindowIsFirstDrawnWithTheFirstPagesAddressInTheBar) {
+    // The start-up draws the whole window once, beside the first page's loading; the address
+    // bar already shows the page then, so that it needs no drawing of its own meanwhile.
+    TempDir dir;
+    dir.write("P/VUNO/vuno.exe", "x");
+    dir.write("P/VUNO/Vuno.ini", "Hiragana");
+    dir.write(QString::fromUtf8("P/VUNO/学年1.txt"), "1");
+    dir.write("P/a.html", "<p>a</p>");
+    dir.write(QString::fromUtf8("P/VUNO/ZEPAの設定.txt"),
+              "<TATE>600</TATE><YOKO>800</YOKO><OPEN1>a.html</OPEN1>");
+    const QString savedCwd = QDir::currentPath();
+    QDir::setCurrent(dir.host("P"));
+    state.programFile = dir.win(QStringLiteral("P\\zepa.exe"));
+    TForm1 form(state, text, test.platform());
+    auto& addressBar = child<QLineEdit>(form, "Edit2");
+    // The bar's text when it is first drawn.
+    struct FirstDrawing : QObject {
+        std::optional<QString> text;
+        bool eventFilter(QObject* watched, QEvent* e) override {
+            if (e->type() == QEvent::Paint && !text)
+                text = static_cast<QLineEdit*>(watched)->text();
+            return false;
+        }
+    } atFirstDrawing;
+    addressBar.installEventFilter(&atFirstDrawing);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return atFirstDrawing.text.has_value(); }, 5000));
+    EXPECT_THAT(*atFirstDrawing.text, ContainsText("a.html"));
+    addressBar.removeEventFilter(&atFirstDrawing);
+    EXPECT_TRUE(test.dialogs.errors.isEmpty());
     QDir::setCurrent(savedCwd);
 }
