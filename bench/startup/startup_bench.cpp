@@ -103,21 +103,28 @@ int main(int argc, char** argv) {
         other = layout.program(QStringLiteral("Q/zepa"), otherBuild);
     }
 
+    // Each program runs from its own folder: the bare window and this build from P, the other
+    // build from Q.
+    const auto timeOf = [&](const QString& program) {
+        if (program == bare)
+            return timeToLoad(display, layout, server, bare, {page}, layout.host("P"), beacon);
+        return timeToLoad(display, layout, server, program, {},
+                          layout.host(program == other ? "Q" : "P"), beacon);
+    };
     // One unmeasured run of each warms the disk cache and Chromium's shared files.
-    timeToLoad(display, layout, server, bare, {page}, layout.host("P"), beacon);
-    timeToLoad(display, layout, server, zepa, {}, layout.host("P"), beacon);
-    if (!other.isEmpty()) timeToLoad(display, layout, server, other, {}, layout.host("Q"), beacon);
+    timeOf(bare);
+    timeOf(zepa);
+    if (!other.isEmpty()) timeOf(other);
 
     std::vector<double> bareTimes, zepaTimes, ratios, otherTimes, otherRatios;
     for (int i = 0; i < rounds; ++i) {
-        const double b =
-            timeToLoad(display, layout, server, bare, {page}, layout.host("P"), beacon);
+        const double b = timeOf(bare);
         settle();
-        const double z = timeToLoad(display, layout, server, zepa, {}, layout.host("P"), beacon);
+        const double z = timeOf(zepa);
         settle();
         double o = 0;
         if (!other.isEmpty()) {
-            o = timeToLoad(display, layout, server, other, {}, layout.host("Q"), beacon);
+            o = timeOf(other);
             settle();
         }
         if (b < 0 || z < 0 || o < 0) {
