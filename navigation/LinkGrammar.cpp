@@ -1,6 +1,7 @@
 #include "navigation/LinkGrammar.h"
 
 #include "navigation/LinkForms.h"
+#include "platform/LocalTarget.h"
 
 #include <vector>
 
@@ -52,7 +53,21 @@ bool isSafeListFolder(const QString& folder) {
 namespace link {
 
 bool isLocal(const QString& target) {
-    return target.contains(u'\\') || target.contains(QLatin1String("file://"));
+    return isLocalTarget(target);
+}
+
+QString localPath(const QString& target) {
+    if (target.contains(QLatin1String("file://"))) return CutNN(target);
+    if (target.contains(u'\\') || target.contains(QLatin1String("file:"), Qt::CaseInsensitive))
+        return target;
+    // "z:/a/b.vnx" and "//server/share/a" are paths written with the other slash; a program's
+    // argument behind "+" keeps its own.
+    QString path = target;
+    const qsizetype plus = path.indexOf(u'+');
+    const qsizetype end = plus < 0 ? path.size() : plus;
+    for (qsizetype i = 0; i < end; ++i)
+        if (path.at(i) == u'/') path[i] = u'\\';
+    return path;
 }
 
 QString extension(const QString& target) {

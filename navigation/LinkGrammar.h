@@ -30,8 +30,11 @@ bool isSafeListFolder(const QString& folder);
 
 // The terms by which the filter reads a target.
 namespace link {
-// Holds "\" or "file://".
+// Names something on this computer or the school's network (see isLocalTarget).
 bool isLocal(const QString& target);
+// The Windows path behind a local target: a file address converted, a path written with "/"
+// turned to "\".
+QString localPath(const QString& target);
 // From the last "." to the end; empty when a "\" or ":" follows that ".".
 QString extension(const QString& target);
 // After the last "\" or ":".

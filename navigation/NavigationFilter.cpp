@@ -78,7 +78,10 @@ NavigationFilter::NavigationFilter(MainState& state, Platform& platform, MainWin
     : state_(state), platform_(platform), window_(window), browser_(browser), openers_(openers),
       downloads_(downloads) {}
 
-QString NavigationFilter::startQuestion(const QString& programName) {
+QString NavigationFilter::startQuestion(const QString& programName, bool alreadyPresent) {
+    if (alreadyPresent)
+        return QStringLiteral("「%1」は保存フォルダーにあります。\rはじめてもよいですか？")
+            .arg(programName);
     return QStringLiteral("「%1」をダウンロードしました。\rはじめてもよいですか？")
         .arg(programName);
 }
@@ -114,7 +117,7 @@ NavigationFilter::JobPtr NavigationFilter::prepare(const NavigationRequest& requ
     job->local = link::isLocal(parts.target);
     // The browser reports a local file as "file:///Z:/..." with "/": only the converted path
     // splits into extension and name as the rows expect.
-    job->path = job->local ? CutNN(parts.target) : parts.target;
+    job->path = job->local ? link::localPath(parts.target) : parts.target;
     job->extension = link::extension(job->path);
 
     const bool fetchesList = !state_.ZEPAHOZON.isEmpty() && (!job->local || state_.DL);
@@ -133,10 +136,12 @@ NavigationFilter::JobPtr NavigationFilter::prepare(const NavigationRequest& requ
 }
 
 bool NavigationFilter::decide(const NavigationRequest& request) {
-    if (passMark_) {
-        passMark_ = false;
-        // Only the navigation this filter sent off itself goes through unasked.
-        if (request.mainFrame && request.kind == NavigationKind::Typed) return true;
+    if (request.mainFrame && request.kind == NavigationKind::Typed && !passMark_.isEmpty()) {
+        // Only the navigation this filter sent off itself goes through unasked: the main frame's,
+        // to the same address. A frame's or a script's navigation meanwhile leaves the mark alone.
+        const bool ours = request.URL == passMark_;
+        passMark_.clear();
+        if (ours) return true;
     }
     const bool pageStarted = !request.mainFrame || request.kind == NavigationKind::Link ||
                              request.kind == NavigationKind::Script;
@@ -232,7 +237,7 @@ void NavigationFilter::runRow(const JobPtr& job, int row) {
     Shell& shell = platform_.shell;
     switch (row) {
     case AtSign:
-        shell.open((j.local ? CutNN(j.target) : j.target).chopped(1));
+        shell.open((j.local ? j.path : j.target).chopped(1));
         serve();
         return;
     case OutsideSite:
@@ -379,7 +384,7 @@ void NavigationFilter::material(const JobPtr& job) {
             platform_.shell.open(destination);
             serve();
         },
-        [this, job] { pass(*job); });
+        [this, job] { pass(*job, true); });
 }
 
 void NavigationFilter::archive(const JobPtr& job) {
@@ -420,11 +425,14 @@ void NavigationFilter::program(const JobPtr& job) {
     }
     const QString destination = saveFolderFile(*job, address);
     const bool fromWeb = !job->local;
+    // A program the save folder holds already is not fetched: the question must not claim it was.
+    const bool present = platform_.files.fileExists(destination);
     fetchThen(
         address, destination,
-        [this, fromWeb, destination, argument] {
+        [this, fromWeb, present, destination, argument] {
             if (fromWeb) {
-                if (!platform_.dialogs.askYesNo(startQuestion(fileNameOf(destination)))) return;
+                if (!platform_.dialogs.askYesNo(startQuestion(fileNameOf(destination), present)))
+                    return;
                 if (window_.closing()) return;
                 // Fetched bytes carry no execute bit; only the pupil's yes gives one.
                 platform_.files.setOwnerExecutable(destination);
@@ -434,17 +442,24 @@ void NavigationFilter::program(const JobPtr& job) {
             if (!serve()) return;
             openers_.EXE123(destination, CutNN2(argument));
         },
-        [this, job] { pass(*job); });
+        [this, job] { pass(*job, true); });
 }
 
-void NavigationFilter::pass(const Job& job) {
+void NavigationFilter::pass(const Job& job, bool afterFailedFetch) {
     if (window_.closing()) return;
     if (!job.request.mainFrame) {
         // The browser cannot be sent back into one frame of a page; the frame stays as it was.
         qCInfo(lcNavigation).noquote() << "Frame's link left unopened:" << job.request.URL;
         return;
     }
-    passMark_ = true;
+    // Sent off again after a failed fetch, a local target would load as ZEPA's own navigation
+    // in place of the file the pupil was to get: it stays unopened.
+    if (afterFailedFetch && (link::isLocal(job.target) || link::isLocal(job.request.URL))) {
+        qCInfo(lcNavigation).noquote() << "Local link left unopened:" << job.request.URL;
+        platform_.feedback.beep();
+        return;
+    }
+    passMark_ = job.request.URL;
     window_.navigate(job.request.URL);
 }
 

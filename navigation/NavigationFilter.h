@@ -54,8 +54,9 @@ public:
     // True when the browser may go on with the navigation.
     bool decide(const NavigationRequest& request);
 
-    // The question before a program fetched from the web starts.
-    static QString startQuestion(const QString& programName);
+    // The question before a program from the web starts; `alreadyPresent` when the save folder
+    // held it already, so that nothing was fetched.
+    static QString startQuestion(const QString& programName, bool alreadyPresent = false);
 
 private:
     struct Job;
@@ -77,8 +78,9 @@ private:
     // loop, unless the main window started closing meanwhile.
     void fetchThen(const QString& source, const QString& destination,
                    const std::function<void()>& stored, const std::function<void()>& failed);
-    // The browser goes to the link itself, past this filter.
-    void pass(const Job& job);
+    // The browser goes to the link itself, past this filter; after a failed fetch only to a web
+    // address.
+    void pass(const Job& job, bool afterFailedFetch = false);
     void later(std::function<void()> work);
     // Runs a step; a failure the pupil must see stops it with the error box.
     void guarded(const std::function<void()>& step);
@@ -92,7 +94,7 @@ private:
     NavigationWindow& browser_;
     Openers& openers_;
     Downloads& downloads_;
-    bool passMark_ = false;
+    QString passMark_; ///< the address sent off again after "pass", until its navigation comes
 };
 
 } // namespace zepa

@@ -1,5 +1,6 @@
 #include "platform/BrowserAddress.h"
 
+#include "platform/LocalTarget.h"
 #include "platform/PathMapper.h"
 
 namespace zepa {
@@ -33,7 +34,7 @@ QString localPathOf(QString rest) {
 
 QUrl toBrowserUrl(const QString& address, const Files& files) {
     const bool fileForm = address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive);
-    if (!fileForm && !startsWithDrive(address)) return QUrl::fromUserInput(address);
+    if (!fileForm && !isLocalTarget(address)) return QUrl::fromUserInput(address);
 
     // "#top" and "?x=1" belong to the address, not to the file's name.
     QString rest = fileForm ? address.mid(5) : address;
@@ -51,7 +52,9 @@ QUrl toBrowserUrl(const QString& address, const Files& files) {
     }
 
     const QString path = fileForm ? localPathOf(rest) : rest;
-    const QString host = path.startsWith(u'/') ? path : files.hostPath(path);
+    // "//server/share" is a share for the seam to map, not a host path.
+    const bool hostForm = path.startsWith(u'/') && !path.startsWith(QLatin1String("//"));
+    const QString host = hostForm ? path : files.hostPath(path);
     if (host.isEmpty()) return QUrl{address};
     QUrl url = QUrl::fromLocalFile(host);
     if (hasQuery) url.setQuery(query, QUrl::TolerantMode);

@@ -2,7 +2,7 @@
 
 #include "navigation/LinkForms.h"
 #include "platform/BrowserAddress.h"
-#include "platform/PathMapper.h"
+#include "platform/LocalTarget.h"
 
 #include <QSet>
 
@@ -60,12 +60,6 @@ QString newWorkName(const Files& files, const QString& folder) {
         const QString name = QStringLiteral("NEW%1.vnx").arg(n);
         if (!taken.contains(name.toLower()) && !files.anyExists(folder + name)) return name;
     }
-}
-
-bool isLocalAddress(const QString& address) {
-    return address.startsWith(QLatin1String("file:"), Qt::CaseInsensitive) ||
-           PathMapper::isWindowsAbsolute(address) || address.startsWith(u'\\') ||
-           address.startsWith(u'/');
 }
 
 SideBar::SideBar(MainState& state, TextFiles& text, Platform& platform, MainWindowPort& window,
@@ -144,7 +138,7 @@ void SideBar::openOutside(const QString& address) {
         platform_.feedback.beep();
         return;
     }
-    if (!isLocalAddress(address)) {
+    if (!isLocalTarget(address)) {
         platform_.shell.open(address);
         return;
     }

@@ -20,10 +20,6 @@ QString clipButtonHint(bool clipSet);
 // hint of the start page it then opens.
 void showOpenClipButton(MainWindowPort& window, bool shown);
 
-// True when `address` names a local file or folder (a file address, a Windows or a host
-// path) rather than a web address.
-bool isLocalAddress(const QString& address);
-
 // What the side bar's and the address bar's buttons do, apart from the page commands and the
 // drawing board. While the start-up has not composed the save folder, the actions that need
 // it refuse with the default beep.

@@ -17,6 +17,7 @@
 #include <QShowEvent>
 #include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace zepa {
@@ -503,7 +504,10 @@ void TForm1::WebBrowser1NewWindow3(QWebEngineNewWindowRequest& request) {
     window->setWindowFlag(Qt::Window);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setObjectName(QStringLiteral("NewWindow"));
-    window->setPage(new QWebEnginePage(WebBrowser1->page()->profile(), window));
+    auto* page = new QWebEnginePage(WebBrowser1->page()->profile(), window);
+    // It knows nothing of the filter either: nothing of an unknown scheme leaves from there.
+    page->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    window->setPage(page);
     connect(window, &QWebEngineView::titleChanged, window, &QWidget::setWindowTitle);
     const QRect geometry = request.requestedGeometry();
     window->resize(geometry.isValid() && !geometry.isEmpty() ? geometry.size() : size());

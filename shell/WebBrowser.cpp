@@ -11,6 +11,10 @@ WebPage::WebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(p
     // The material is local and links to the web; without this Chromium drops such a
     // navigation silently after we have let it pass.
     settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
+    // An address of a scheme Chromium does not know ("z:/...", "ms-settings:") would otherwise go
+    // to the desktop's handler for it once the filter has let it pass; what leaves ZEPA is the
+    // filter's decision alone.
+    settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
 }
 
 bool WebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) {

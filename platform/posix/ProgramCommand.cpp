@@ -18,7 +18,9 @@ std::optional<ProgramCommand> programCommand(const Files& files, const QString& 
         if (wine.isEmpty()) return std::nullopt;
         return ProgramCommand{wine, QStringList{hostProgram} + arguments, true};
     }
-    if (!info.isExecutable()) return std::nullopt;
+    // A native program is a Linux executable with its execute bit: a text that merely carries
+    // the bit, as every file on a DVD or a share does, is no program.
+    if (!info.isExecutable() || !isNativeProgram(hostProgram)) return std::nullopt;
     QStringList hostArguments;
     for (const QString& argument : arguments) {
         const QString host =

@@ -10,6 +10,15 @@ bool isWindowsProgram(const QString& hostPath) {
     return file.open(QIODevice::ReadOnly) && file.read(2) == "MZ";
 }
 
+bool isNativeProgram(const QString& hostPath) {
+    QFile file(hostPath);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(4);
+    return head == "\x7f"
+                   "ELF" ||
+           head.startsWith("#!");
+}
+
 QString wineLauncher() {
     return QStandardPaths::findExecutable(QStringLiteral("wine"));
 }

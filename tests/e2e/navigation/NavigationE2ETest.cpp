@@ -313,3 +313,120 @@ TEST_F(NavigationE2E, FailedFetchesLetTheBrowserTryTheLinkSlowOnesArriveWhole) {
     ASSERT_TRUE(screen.closeWindow(window));
     ASSERT_TRUE(run.waitForExit(20000));
 }
+
+// A page from the web, clicked by a pupil's real mouse or run by its scripts, reaches nothing
+// local in any spelling of a path; documents open as documents whatever their bits or their
+// bytes, and nothing goes to wine unasked.
+TEST_F(NavigationE2E, AWebPageReachesNothingLocalAndDocumentsOpenAsDocuments) {
+    // A wine that records what it is asked to run.
+    const QString wineLog = opener.binFolder() + QStringLiteral("/wine.log");
+    QFile wine(opener.binFolder() + QStringLiteral("/wine"));
+    ASSERT_TRUE(wine.open(QIODevice::WriteOnly));
+    wine.write("#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"$(dirname \"$0\")/wine.log\"\n");
+    wine.close();
+    wine.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // A text with an execute bit, as every file on a DVD or a share has one.
+    layout.write(u("P/教材/notes.txt"), "words\n");
+    QFile::setPermissions(layout.host(u("P/教材/notes.txt")),
+                          QFile::Permissions(0x7755)); // rwxr-xr-x
+    // A script that leaves a mark when it runs, named as a document.
+    layout.write(u("P/教材/tool.sh"), "#!/bin/sh\ntouch \"$(dirname \"$0\")/tool-ran\"\n");
+    QFile::setPermissions(layout.host(u("P/教材/tool.sh")), QFile::Permissions(0x7755));
+    // A page planted in the save folder that reports its own load.
+    layout.write(u("P/作品/evil.html"), QStringLiteral("<html><body><img src=\"%1\"></body></html>")
+                                            .arg(server.url(QStringLiteral("/evil-loaded")))
+                                            .toUtf8());
+    const QByteArray mz = QByteArray("MZ\x90\x00", 4) + QByteArray(200, '\0');
+    server.answer(QStringLiteral("/w/readme.txt"), Answer::with(200, mz));
+    server.answer(QStringLiteral("/clicked"), Answer::with(200, ""));
+
+    ProgramRun run(display, layout, &opener);
+    const quint32 window = start(run);
+    ASSERT_NE(window, 0u);
+
+    // The material's own document with an execute bit opens in its viewer.
+    ASSERT_TRUE(
+        command(QStringLiteral("one"), QStringLiteral("location.href = '教材/notes.txt';")));
+    ASSERT_TRUE(waitFor([&] { return opener.opened().size() == 1; }, 20000))
+        << run.output().toStdString();
+    EXPECT_EQ(QUrl::fromPercentEncoding(opener.opened().first().toUtf8()),
+              QStringLiteral("file://") + layout.host(u("P/教材/notes.txt")));
+
+    // To the web.
+    ASSERT_TRUE(
+        command(QStringLiteral("one"),
+                QStringLiteral("location.href = %1;").arg(js(server.url("/w/driver.html")))));
+    ASSERT_TRUE(waitFor([&] { return polled(QStringLiteral("web")) > 0; }, 20000));
+
+    // A web file that starts with "MZ" but is named as a text is fetched and shown as a text.
+    ASSERT_TRUE(
+        command(QStringLiteral("web"),
+                QStringLiteral("location.href = %1;").arg(js(server.url("/w/readme.txt")))));
+    ASSERT_TRUE(waitFor([&] { return opener.opened().size() == 2; }, 20000))
+        << run.output().toStdString();
+    EXPECT_EQ(layout.read(u("P/作品/readme.txt")), mz);
+    EXPECT_EQ(QUrl::fromPercentEncoding(opener.opened().last().toUtf8()),
+              QStringLiteral("file://") + layout.host(u("P/作品/readme.txt")));
+    const QStringList savedBefore = QDir(layout.host(u("P/作品"))).entryList(QDir::Files);
+
+    // Every spelling of a local target, as a link that the pupil clicks and as a script's
+    // navigation.
+    QString forward = layout.win(u("P/教材/tool.exe"));
+    forward.replace(u'\\', u'/');
+    const QString lowerDrive = u'z' + forward.mid(1);
+    QString evil = layout.win(u("P/作品/evil.html"));
+    evil.replace(u'\\', u'/');
+    const QStringList targets = {
+        lowerDrive + u'@',
+        u'z' + QString(layout.win(u("P/教材/tool.sh"))).replace(u'\\', u'/').mid(1) + u'@',
+        layout.win(u("P/教材/tool.exe")) + u'@',
+        QStringLiteral("\\\\127.0.0.1\\share\\tool.exe@"),
+        QStringLiteral("file://") + layout.host(u("P/教材/tool.exe")),
+        QStringLiteral("file:///") + forward + u'@',
+        u'z' + evil.mid(1) + QStringLiteral("?.vnx"),
+        evil + QStringLiteral("?.vnx"),
+    };
+    const QRect place = screen.geometry(window);
+    int clicks = 0;
+    for (const QString& target : targets) {
+        SCOPED_TRACE(target.toStdString());
+        ++clicks;
+        ASSERT_TRUE(command(
+            QStringLiteral("web"),
+            QStringLiteral("var a = document.createElement('a'); a.id = 'hostile'; a.href = %1; "
+                           "a.textContent = 'click'; a.style = 'position:fixed;left:0;top:0;"
+                           "width:100%;height:100%;background:#fcc'; a.onclick = function () "
+                           "{ new Image().src = %2; }; document.body.appendChild(a);")
+                .arg(js(target), js(server.url(QStringLiteral("/clicked?n=%1").arg(clicks))))));
+        // Somewhere else each time: xdotool's "--sync" waits for a move that a pointer already in
+        // place never makes.
+        screen.click(place.x() + 100 + 7 * clicks, place.y() + 150);
+        ASSERT_TRUE(waitFor(
+            [&] { return server.requestCount(QStringLiteral("/clicked?n=%1").arg(clicks)) > 0; },
+            20000));
+        // The page is still there and answers its next command.
+        ASSERT_TRUE(command(QStringLiteral("web"),
+                            QStringLiteral("document.getElementById('hostile').remove();")));
+        ASSERT_TRUE(
+            command(QStringLiteral("web"), QStringLiteral("location.href = %1;").arg(js(target))));
+    }
+    // Long enough for anything that was let through to have happened.
+    const int webPolls = polled(QStringLiteral("web"));
+    ASSERT_TRUE(waitFor([&] { return polled(QStringLiteral("web")) > webPolls + 10; }, 20000))
+        << "the web page went away";
+
+    EXPECT_FALSE(layout.exists(u("P/教材/tool-ran")));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/evil-loaded")), 0);
+    // "\\127.0.0.1\share\..." on a web page is that server's web address to Chromium, which
+    // "@" may hand to the system's browser; nothing local was opened.
+    QStringList local;
+    for (const QString& opened : opener.opened())
+        if (!opened.startsWith(QLatin1String("http://127.0.0.1/"))) local << opened;
+    EXPECT_EQ(local.size(), 2) << opener.opened().join(u' ').toStdString();
+    EXPECT_FALSE(QFile::exists(wineLog));
+    EXPECT_TRUE(vunoProjects().isEmpty());
+    EXPECT_EQ(QDir(layout.host(u("P/作品"))).entryList(QDir::Files), savedBefore);
+
+    ASSERT_TRUE(screen.closeWindow(window));
+    ASSERT_TRUE(run.waitForExit(20000));
+}

@@ -665,16 +665,108 @@ TEST_F(NavigationFilterTest, QueuedWorkIsDroppedOnceTheWindowCloses) {
     EXPECT_EQ(log.lines, QStringList());
 }
 
-// The mark a queued pass leaves is used up by the very next request, whatever it is, and lets
-// through only the filter's own navigation.
-TEST_F(NavigationFilterTest, ThePassMarkIsOneShot) {
-    EXPECT_FALSE(ask(kWeb + QStringLiteral("gone.vnx")));
-    ASSERT_EQ(log.lines.last(), QStringLiteral("navigate ") + kWeb + QStringLiteral("gone.vnx"));
-    // A click comes first: it is filtered as always and uses the mark up.
+// The mark a queued pass leaves belongs to the navigation it sends off: the main frame's, to
+// the same address. Whatever comes between is filtered as always and leaves the mark alone.
+TEST_F(NavigationFilterTest, ThePassMarkBelongsToTheNavigationThatSetIt) {
+    const QString gone = kWeb + QStringLiteral("gone.vnx");
+    EXPECT_FALSE(ask(gone));
+    ASSERT_EQ(log.lines.last(), QStringLiteral("navigate ") + gone);
+    // A click and a frame's navigation to the same address come first.
     log.lines.clear();
     EXPECT_FALSE(ask(local(u("しかく.vnx"))));
     EXPECT_EQ(effects(), QStringList{kVuno + u("@\\教材\\しかく.vnx")});
     log.lines.clear();
+    EXPECT_FALSE(ask(gone, NavigationKind::Script, kWeb + QStringLiteral("index.html"), false));
+    EXPECT_EQ(log.lines.filter(QStringLiteral("fetch ")).size(), 1);
+    // Then the filter's own navigation passes unasked, once.
+    log.lines.clear();
+    EXPECT_TRUE(ask(gone, NavigationKind::Typed));
+    EXPECT_EQ(log.lines, QStringList());
+    EXPECT_FALSE(ask(gone, NavigationKind::Typed));
+    EXPECT_EQ(log.lines.filter(QStringLiteral("fetch ")).size(), 1);
+
+    // A navigation of ZEPA's own to another address uses the mark up without passing.
+    log.lines.clear();
+    EXPECT_FALSE(ask(gone));
+    log.lines.clear();
     EXPECT_FALSE(ask(local(u("しかく.vnx")), NavigationKind::Typed));
     EXPECT_EQ(effects(), QStringList{kVuno + u("@\\教材\\しかく.vnx")});
+    log.lines.clear();
+    EXPECT_FALSE(ask(gone, NavigationKind::Typed));
+    EXPECT_EQ(log.lines.filter(QStringLiteral("fetch ")).size(), 1);
+}
+
+// Every form a path takes is local: a web page reaches none of them, whether by a click, a
+// script or a frame, while the material's own pages and ZEPA's own navigations still do.
+TEST_F(NavigationFilterTest, EveryFormOfALocalTargetIsRefusedToAWebPage) {
+    const QString webPage = kWeb + QStringLiteral("index.html");
+    QString forward = dir.win(u("教材/tool.exe"));
+    forward.replace(u'\\', u'/');
+    const QString lowerDrive = u'z' + forward.mid(1);
+    const QString targets[] = {
+        lowerDrive + u'@',
+        forward + u'@',
+        dir.win(u("教材/tool.exe@")),
+        QStringLiteral("\\\\127.0.0.1\\share\\tool.exe@"),
+        QStringLiteral("//127.0.0.1/share/tool.exe@"),
+        QStringLiteral("FILE:///") + forward,
+        QStringLiteral("file:") + forward,
+        u'z' + QString(dir.win(u("教材/page.html"))).replace(u'\\', u'/').mid(1) +
+            QStringLiteral("?.vnx"),
+        QString(dir.host(u("教材/tool.exe"))) + u'@',
+        QStringLiteral("c:tool.exe@"),
+    };
+    for (const QString& target : targets) {
+        for (const auto& [kind, mainFrame] :
+             {std::pair{NavigationKind::Link, true}, std::pair{NavigationKind::Script, true},
+              std::pair{NavigationKind::Link, false}, std::pair{NavigationKind::Script, false}}) {
+            SCOPED_TRACE(target.toStdString());
+            log.lines.clear();
+            EXPECT_FALSE(ask(target, kind, webPage, mainFrame));
+            EXPECT_EQ(log.lines, QStringList{QStringLiteral("beep")});
+        }
+    }
+    // From a local page, or typed by the pupil, the same link works.
+    const QStringList opened = {QStringLiteral("open z") + dir.win(u("教材/tool.exe")).mid(1)};
+    log.lines.clear();
+    EXPECT_FALSE(ask(lowerDrive + u'@'));
+    EXPECT_EQ(log.lines, opened);
+    log.lines.clear();
+    EXPECT_FALSE(ask(lowerDrive + u'@', NavigationKind::Typed, webPage));
+    EXPECT_EQ(log.lines, opened);
+}
+
+// A link that ends in "pass" after a failed fetch is sent off again only when it is a web
+// address: sent off again, a local one would load as ZEPA's own navigation.
+TEST_F(NavigationFilterTest, APassAfterAFailedFetchNeverReachesALocalPage) {
+    state.DL = true;
+    // Classroom mode copies local material first; a copy that fails (a folder holds its name)
+    // falls through to "pass".
+    dir.mkdir(u("save/作品/a b.txt"));
+    log.lines.clear();
+    EXPECT_FALSE(ask(local(u("a b.txt"))));
+    EXPECT_EQ(log.lines.filter(QStringLiteral("navigate ")), QStringList());
+    EXPECT_EQ(log.lines.last(), QStringLiteral("beep"));
+    // A web link still goes to the browser.
+    log.lines.clear();
+    EXPECT_FALSE(ask(kWeb + QStringLiteral("gone.txt")));
+    EXPECT_EQ(log.lines.filter(QStringLiteral("navigate ")),
+              QStringList{QStringLiteral("navigate ") + kWeb + QStringLiteral("gone.txt")});
+}
+
+// The question before a program from the web says what happened: fetched now, or found in the
+// save folder from before.
+TEST_F(NavigationFilterTest, TheStartQuestionSaysWhetherTheProgramWasFetched) {
+    dialogs.answerYes = false;
+    EXPECT_FALSE(ask(kWeb + QStringLiteral("run.exe")));
+    EXPECT_EQ(log.lines.filter(QStringLiteral("ask ")),
+              QStringList{QStringLiteral("ask ") +
+                          NavigationFilter::startQuestion(QStringLiteral("run.exe"))});
+    log.lines.clear();
+    EXPECT_FALSE(ask(kWeb + QStringLiteral("run.exe")));
+    EXPECT_EQ(log.lines.filter(QStringLiteral("ask ")),
+              QStringList{QStringLiteral("ask ") +
+                          NavigationFilter::startQuestion(QStringLiteral("run.exe"), true)});
+    EXPECT_NE(NavigationFilter::startQuestion(QStringLiteral("run.exe"), true),
+              NavigationFilter::startQuestion(QStringLiteral("run.exe")));
 }

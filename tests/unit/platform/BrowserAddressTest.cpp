@@ -1,4 +1,5 @@
 #include "platform/BrowserAddress.h"
+#include "platform/LocalTarget.h"
 #include "platform/posix/PosixFiles.h"
 
 #include <gtest/gtest.h>
@@ -63,5 +64,42 @@ TEST(BrowserAddress, FragmentQueryAndPercentSurviveTheRoundTrip) {
                                 QStringLiteral("/srv/a#b.html")}) {
         const QUrl url = QUrl::fromLocalFile(name);
         EXPECT_EQ(toBrowserUrl(fromBrowserUrl(url, files), files).toLocalFile(), name);
+    }
+}
+
+// One notion of "local" for the filter, the address conversion and the shell: whatever the
+// conversion reads as a path is local, in every spelling a page could use.
+TEST(BrowserAddress, EveryFormThatReadsAsAPathIsLocalAndConvertsToAFile) {
+    const PosixFiles files{PathMapper::fromSetting("D=/media/dvd;\\\\school\\material=/srv/share")};
+    struct Case {
+        const char* text;
+        bool local;
+        const char* url; // what the browser is sent to; empty: not a file address
+    } cases[] = {
+        {"Z:\\srv\\a.html", true, "file:///srv/a.html"},
+        {"z:/srv/a.html", true, "file:///srv/a.html"},
+        {"d:/教材/a.html", true, "file:///media/dvd/教材/a.html"},
+        {"D:\\教材\\a.html", true, "file:///media/dvd/教材/a.html"},
+        {"\\\\school\\material\\a.html", true, "file:///srv/share/a.html"},
+        {"//school/material/a.html", true, "file:///srv/share/a.html"},
+        {"file:///Z:/srv/a.html", true, "file:///srv/a.html"},
+        {"FILE:///Z:/srv/a.html", true, "file:///srv/a.html"},
+        {"File://Z:\\srv\\a.html", true, "file:///srv/a.html"},
+        {"/srv/a.html", true, "file:///srv/a.html"},
+        {"c:a.html", true, ""},
+        {"http://127.0.0.1/a\\b", true, ""},
+        {"http://127.0.0.1/a.html", false, ""},
+        {"https://127.0.0.1/z:/a.html", false, ""},
+        {"about:blank", false, ""},
+        {"javascript:void(0)", false, ""},
+        {"mailto:a@example.org", false, ""},
+    };
+    for (const Case& c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(isLocalTarget(text), c.local) << c.text;
+        const QUrl url = toBrowserUrl(text, files);
+        if (*c.url) {
+            EXPECT_EQ(url, QUrl(QString::fromUtf8(c.url))) << c.text;
+        }
     }
 }
