@@ -1,5 +1,7 @@
 #include "shell/DesktopExport.h"
 
+#include <QDir>
+
 namespace zepa {
 
 namespace {
@@ -44,9 +46,21 @@ bool isRefusedDesktopName(const QString& F2) {
            F2.contains(QLatin1Char('/'));
 }
 
+bool isRefusedSource(const QString& F1, const QString& desktop, const Files& files) {
+    const QString source = files.hostPath(F1);
+    if (source.isEmpty()) return true;
+    const QString clean = QDir::cleanPath(source);
+    // A drive's or a share's root: its whole disk would land on the desktop.
+    const QString parent = QDir::cleanPath(files.hostPath(F1 + QLatin1String("\\..")));
+    if (clean == QLatin1String("/") || parent == clean) return true;
+    const QString target = QDir::cleanPath(files.hostPath(desktop));
+    return target == clean || target.startsWith(clean + QLatin1Char('/'));
+}
+
 void DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN,
              const MainState& state, Platform& platform, CopyProgress& progress) {
-    if (isRefusedDesktopName(F2)) {
+    if (isRefusedDesktopName(F2) ||
+        isRefusedSource(F1, platform.desktop.desktopFolder(), platform.files)) {
         platform.feedback.beep();
         return;
     }

@@ -32,6 +32,10 @@ QString exportQuestion(const QString& FF, const QString& F2, bool withVuno);
 // A desktop folder name that would not be one plain folder on the desktop.
 bool isRefusedDesktopName(const QString& F2);
 
+// A folder that must not be copied to the desktop: a drive's or a share's root, a folder that
+// holds the desktop (the copy would grow into itself), or one that names nothing here.
+bool isRefusedSource(const QString& F1, const QString& desktop, const Files& files);
+
 // Copies the folder F1 onto the desktop into a folder F2, after asking. With VN not empty
 // (an export) VUNO's folder goes inside the copy and a copy of the running program, named
 // after the folder, beside it, so that the desktop folder runs on its own.

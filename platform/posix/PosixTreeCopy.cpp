@@ -141,7 +141,9 @@ TreeCopyResult PosixFiles::copyTree(const QString& from, const QString& into,
     const QString sourceReal = source.canonicalFilePath();
     const QString intoReal = QFileInfo(intoHost).canonicalFilePath();
     const QString targetReal = intoReal + QLatin1Char('/') + source.fileName();
-    if (intoReal.isEmpty() || targetReal.startsWith(sourceReal + QLatin1Char('/'))) {
+    // The root holds everything: "/" + "/" would hold nothing.
+    const QString sourcePrefix = sourceReal.endsWith(u'/') ? sourceReal : sourceReal + u'/';
+    if (intoReal.isEmpty() || targetReal.startsWith(sourcePrefix)) {
         result.refused = true;
         return result;
     }

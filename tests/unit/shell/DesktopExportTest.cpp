@@ -148,3 +148,26 @@ TEST_F(DesktopExportTest, ADesktopInsideTheMaterialIsRefused) {
     EXPECT_EQ(test.feedback.beeps, 1);
     EXPECT_EQ(listTree(dir.host(u("P/教材/作品"))), QStringList{u("a.vnx")});
 }
+
+// A folder right under a drive's root ("file:///Z:/教材!") names the root as the folder to
+// copy: the whole disk. Such a source, and one that holds the desktop, is refused before the
+// question.
+TEST_F(DesktopExportTest, ADriveRootOrAFolderHoldingTheDesktopIsNoSource) {
+    // Were the question asked, "no" keeps a fault from copying the whole disk.
+    test.dialogs.answerYes = false;
+    const QStringList sources = {u("Z:"),   u("Z:\\"),         u("z:\\.."), u("\\\\server\\share"),
+                                 dir.win(), dir.win(u("P/.."))};
+    for (const QString& F1 : sources) {
+        SCOPED_TRACE(F1.toStdString());
+        EXPECT_TRUE(isRefusedSource(F1, test.desktop.desktop, test.platform().files));
+    }
+    for (const QString& F1 : sources)
+        DTPCOPY(F1, u("教材"), u("教材"), state.VUNOEDIR, state, test.platform(), progress);
+    EXPECT_EQ(test.feedback.beeps, int(sources.size()));
+    EXPECT_TRUE(test.dialogs.questions.isEmpty());
+    EXPECT_TRUE(listTree(dir.host(u("Desktop"))).isEmpty());
+    EXPECT_FALSE(
+        isRefusedSource(dir.win(u("P/教材")), test.desktop.desktop, test.platform().files));
+    const ExportArguments link = exportArguments(u("Z:\\教材"));
+    EXPECT_EQ(link.F1, u("Z:"));
+}
