@@ -4,11 +4,14 @@
 #include "launcher/ShapeLibrary.h"
 #include "platform/posix/IconvCodec.h"
 #include "platform/posix/PosixPlatform.h"
+#include "platform/posix/QtTranslation.h"
 #include "roster/TForm4.h"
 #include "shell/GuardedApplication.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
 #include "shell/TForm5.h"
+
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +59,10 @@ int main(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     zepa::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZEPA"));
+    // Qt's own dialogs and buttons speak the pupil's language: one small file, mapped.
+    QTranslator qtTexts;
+    if (zepa::loadQtTranslation(qtTexts, QLocale::system()))
+        QCoreApplication::installTranslator(&qtTexts);
 
     // The platform's set-up meets the host (the code page, the display) before any window can
     // say what went wrong.

@@ -13,6 +13,8 @@ const QString RegionCapture::kDefaultSuffix = QStringLiteral("jpg");
 const QString RegionCapture::kRefusedFormat =
     QStringLiteral("この形式では保存できません。.jpg .jpeg .bmp .png のどれかで保存してください。");
 const QString RegionCapture::kNotSaved = QStringLiteral("保存できませんでした：");
+const QString RegionCapture::kReplaceQuestion =
+    QStringLiteral("「%1」はもうあります。\r上書きしますか？");
 
 RegionCapture::RegionCapture(Files& files, Clipboard& clipboard, Dialogs& dialogs,
                              Feedback& feedback)
@@ -69,9 +71,8 @@ void RegionCapture::HCOPY(QObject* owner) {
     request.defaultSuffix = kDefaultSuffix;
     request.folder = saveFolder;
     request.owner = owner;
-    const SaveAnswer answer = dialogs_.saveFile(request);
-    if (answer.path.isEmpty()) return;
-    const QString F = fileNameWithSuffix(answer.path, kFilter, answer.filterIndex, kDefaultSuffix);
+    const QString F = confirmedFile(request);
+    if (F.isEmpty()) return;
     saveFolder = nextSaveFolder(openDialogFolder ? openDialogFolder() : QString(), F);
     const PictureFormat format = pictureFormatOf(F);
     if (format == PictureFormat::Refused) {
@@ -82,6 +83,28 @@ void RegionCapture::HCOPY(QObject* owner) {
     if (bytes.isEmpty() || !files_.writeAll(F, bytes)) {
         qCInfo(lcCapture).noquote() << "Not saved:" << F << files_.errorString();
         dialogs_.error(kNotSaved + F);
+    }
+}
+
+QString RegionCapture::confirmedFile(SaveRequest request) {
+    for (;;) {
+        const SaveAnswer answer = dialogs_.saveFile(request);
+        if (answer.path.isEmpty()) return {};
+        const QString typed =
+            fileNameWithSuffix(answer.path, kFilter, answer.filterIndex, kDefaultSuffix);
+        // The name Windows writes: an existing file whose name differs in case only, or
+        // "shot.jpg." without its dot, is the file that would be replaced.
+        const QString host = files_.hostPath(typed);
+        const QString mapped = host.isEmpty() ? QString() : files_.windowsPath(host);
+        const QString F = mapped.isEmpty() ? typed : mapped;
+        if (pictureFormatOf(F) == PictureFormat::Refused || !files_.fileExists(F) ||
+            dialogs_.askYesNo(kReplaceQuestion.arg(F.mid(fileNameStart(F)))))
+            return F;
+        // A Windows save dialog stays open after a No, with the name still there to change.
+        const qsizetype nameStart = fileNameStart(answer.path);
+        request.folder = answer.path.left(nameStart);
+        request.fileName = answer.path.mid(nameStart);
+        request.filterIndex = answer.filterIndex;
     }
 }
 

@@ -27,6 +27,8 @@ public:
     static const QString kDefaultSuffix;
     static const QString kRefusedFormat;
     static const QString kNotSaved;
+    // Asked before a file is replaced; %1 is the existing file's name as the disk spells it.
+    static const QString kReplaceQuestion;
 
     RegionCapture(Files& files, Clipboard& clipboard, Dialogs& dialogs, Feedback& feedback);
 
@@ -57,6 +59,9 @@ public:
 
 private:
     void outline();
+    // The file the pupil settles on, under the name it is written as; empty when cancelled.
+    // A No to the question about replacing a file brings the dialog back.
+    QString confirmedFile(SaveRequest request);
     Files& files_;
     Clipboard& clipboard_;
     Dialogs& dialogs_;

@@ -2,9 +2,13 @@
 
 namespace zepa {
 
+qsizetype fileNameStart(const QString& path) {
+    return std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/')) + 1;
+}
+
 QString fileNameWithSuffix(const QString& path, const QString& filter, int filterIndex,
                            const QString& defaultSuffix) {
-    const qsizetype nameStart = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/')) + 1;
+    const qsizetype nameStart = fileNameStart(path);
     QString name = path.mid(nameStart);
     while (name.endsWith(u'.'))
         name.chop(1);

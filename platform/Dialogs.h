@@ -16,8 +16,10 @@ struct SaveRequest {
     QString defaultSuffix;
     // Windows path; empty leaves the start to the dialog.
     QString folder;
-    // Ask before an existing file is replaced.
-    bool askOverwrite = true;
+    // The name the dialog starts with, in `folder`; empty: none.
+    QString fileName;
+    // The filter selected at the start, from 1.
+    int filterIndex = 1;
     // The window the dialog stays above (a widget in the Qt implementation); null: the
     // active window.
     QObject* owner = nullptr;
@@ -28,6 +30,10 @@ struct SaveAnswer {
     QString path;
     int filterIndex = 0;
 };
+
+// Where the file's name begins in a path that a dialog answered: after the last backslash
+// or slash.
+qsizetype fileNameStart(const QString& path);
 
 // A name typed without an extension takes the first extension of the chosen filter, or the
 // default suffix where that filter has none ("*.*"), as a Windows save dialog gives it.
@@ -48,7 +54,8 @@ public:
     virtual QStringList openFiles(const QString& title, const QString& filter,
                                   const QString& folder) = 0;
     // A save dialog. A dialog may hand back a typed name without its extension: callers
-    // complete it with fileNameWithSuffix.
+    // complete it with fileNameWithSuffix. It never asks about replacing a file: only the
+    // caller knows the name the file will be written under.
     virtual SaveAnswer saveFile(const SaveRequest& request) = 0;
 };
 

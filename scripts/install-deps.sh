@@ -13,6 +13,7 @@ packages=(
     libgtest-dev libgmock-dev
     libjpeg-dev
     libqt6svg6
+    qt6-translations-l10n
     libcanberra-dev libcanberra-pulse sound-theme-freedesktop
     xvfb xauth xdotool x11-utils curl
     xclip imagemagick

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <algorithm>
 
 namespace zepa {
 namespace {
@@ -70,10 +71,11 @@ SaveAnswer QtDialogs::saveFile(const SaveRequest& request) {
     QFileDialog dialog(owner ? owner : boxOwner(), request.title,
                        request.folder.isEmpty() ? QString() : files_.hostPath(request.folder),
                        dialogFilter(request.filter));
-    // Qt's own dialog: it gives a typed name the chosen filter's extension before it asks
-    // about overwriting, so the question names the file that will be written.
+    // Qt's own dialog: it gives a typed name the chosen filter's extension itself.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.askOverwrite);
+    // Its question would look for the exact host name only and miss the "SHOT.JPG" that
+    // "shot.jpg" writes over; the caller asks once the name is mapped as Windows maps it.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     const QStringList filters = dialog.nameFilters();
     const auto suffixOf = [&](int index) {
@@ -81,7 +83,10 @@ SaveAnswer QtDialogs::saveFile(const SaveRequest& request) {
                                             request.defaultSuffix))
             .suffix();
     };
-    dialog.setDefaultSuffix(suffixOf(1));
+    const int first = std::clamp(request.filterIndex, 1, std::max(int(filters.size()), 1));
+    if (first <= filters.size()) dialog.selectNameFilter(filters[first - 1]);
+    dialog.setDefaultSuffix(suffixOf(first));
+    if (!request.fileName.isEmpty()) dialog.selectFile(request.fileName);
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
         dialog.setDefaultSuffix(suffixOf(int(filters.indexOf(chosen)) + 1));
     });

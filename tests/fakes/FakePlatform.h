@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -89,7 +90,7 @@ class FakeDialogs : public Dialogs {
 public:
     bool askYesNo(const QString& text) override {
         questions << text;
-        return answerYes;
+        return onQuestion ? onQuestion(text) : answerYes;
     }
     void message(const QString& text) override { messages << text; }
     void error(const QString& text) override { errors << text; }
@@ -107,6 +108,8 @@ public:
         return {saveAs, saveFilterIndex};
     }
     bool answerYes = true;
+    // Answers in place of answerYes, for a test that acts while the question is open.
+    std::function<bool(const QString&)> onQuestion;
     std::vector<SaveRequest> saveRequests;
     QStringList questions, messages, errors, openFolders, filesToOpen;
     QString saveAs;

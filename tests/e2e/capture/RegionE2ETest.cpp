@@ -1,8 +1,10 @@
 #include "BoardFixture.h"
 #include "ClipboardManager.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <cstdlib>
@@ -219,6 +221,75 @@ TEST_P(RegionE2E, TheRegionOutlivesZepaInTheClipboardManager) {
     ASSERT_TRUE(zepa.waitForExit(20000)) << zepa.output().toStdString();
     EXPECT_EQ(QImage::fromData(manager.saved()).convertToFormat(QImage::Format_RGB32), region)
         << "the manager was not handed the region at exit";
+}
+
+// A box titled exactly "ZEPA": the program's own question (the main window bears the save
+// folder's path by then).
+quint32 questionBox(const Screen& screen) {
+    for (const quint32 window : screen.windowsNamed(QStringLiteral("ZEPA")))
+        if (screen.title(window) == QStringLiteral("ZEPA")) return window;
+    return 0;
+}
+
+TEST_P(RegionE2E, SavingAsShotOverShotJpgAsksFirstAndANoKeepsThePupilsFile) {
+    const QByteArray old = QByteArrayLiteral("not a picture: the pupil's own file");
+    const QString folder = QString::fromUtf8("P/作品/");
+    layout.write(folder + QStringLiteral("SHOT.JPG"), old);
+    const QString shot = layout.host(folder + QStringLiteral("SHOT.JPG"));
+    const QString lower = layout.host(folder + QStringLiteral("shot.jpg"));
+    ProgramRun zepa(display, layout, &opener);
+    const Started started = start(zepa, QStringLiteral("/beacon/overwrite"));
+    ASSERT_NE(started.window, 0u) << zepa.output().toStdString();
+    quint32 box = 0;
+
+    // Yes: the existing SHOT.JPG takes the region, and no shot.jpg appears beside it.
+    captureFromBoard(started.button, started.mainOnly);
+    ASSERT_TRUE(waitFor([&] { return readoutShown(); }, 5000)) << "no region window";
+    saveRegion(QPoint(100, 100), QPoint(300, 200), QStringLiteral("shot"));
+    ASSERT_TRUE(waitFor([&] { return (box = questionBox(screen)) != 0; }, 10000))
+        << "no question before SHOT.JPG is replaced";
+    EXPECT_EQ(layout.read(folder + QStringLiteral("SHOT.JPG")), old) << "replaced before the Yes";
+    keep(grabDisplay(display.display()),
+         QString::fromLatin1(GetParam() ? "openbox" : "none") + QStringLiteral("-question"));
+    screen.pressKey(box, QStringLiteral("Return"));
+    ASSERT_TRUE(
+        waitFor([&] { return layout.read(folder + QStringLiteral("SHOT.JPG")) != old; }, 10000))
+        << "SHOT.JPG was not replaced after the Yes";
+    ASSERT_TRUE(waitFor([&] { return !readoutShown(); }, 10000));
+    const QByteArray replaced = layout.read(folder + QStringLiteral("SHOT.JPG"));
+    EXPECT_EQ(QImage::fromData(replaced).size(), QSize(200, 100));
+    EXPECT_FALSE(QFile::exists(lower));
+
+    // No: the dialog comes back with the name still in it (Return there asks again); a
+    // second No and a cancel change nothing.
+    captureFromBoard(started.button, started.mainOnly);
+    ASSERT_TRUE(waitFor([&] { return readoutShown(); }, 5000)) << "no region window";
+    const quint32 region = screen.waitForWindow(QStringLiteral("名前を付けて保存"), 5000);
+    const auto saveDialog = [&]() -> quint32 {
+        if (questionBox(screen) != 0) return 0;
+        for (const quint32 window : screen.windowsNamed(QStringLiteral("名前を付けて保存")))
+            if (window != region) return window;
+        return 0;
+    };
+    saveRegion(QPoint(50, 50), QPoint(90, 80), QStringLiteral("shot"));
+    for (const char* inTheDialog : {"Return", "Escape"}) {
+        ASSERT_TRUE(waitFor([&] { return (box = questionBox(screen)) != 0; }, 10000))
+            << "no question before SHOT.JPG is replaced";
+        screen.pressKey(box, QStringLiteral("Escape"));
+        quint32 dialog = 0;
+        ASSERT_TRUE(waitFor([&] { return (dialog = saveDialog()) != 0; }, 10000))
+            << "the save dialog did not come back after the No";
+        screen.pressKey(dialog, QString::fromLatin1(inTheDialog));
+    }
+    ASSERT_TRUE(waitFor([&] { return !readoutShown(); }, 10000));
+    EXPECT_EQ(layout.read(folder + QStringLiteral("SHOT.JPG")), replaced);
+    EXPECT_FALSE(QFile::exists(lower));
+    EXPECT_EQ(QFileInfo(shot).dir().entryList({QStringLiteral("*.jp*g")}, QDir::Files),
+              QStringList{QStringLiteral("SHOT.JPG")});
+
+    ASSERT_TRUE(waitFor([&] { return !boardShown(started.mainOnly); }, 10000));
+    ASSERT_TRUE(screen.closeWindow(started.window));
+    ASSERT_TRUE(zepa.waitForExit(20000)) << zepa.output().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, RegionE2E, ::testing::Values(false, true),

@@ -94,7 +94,8 @@ TEST_F(RegionCaptureTest, SavesTheRegionByItsExtensionAndStartsTheNextDialogWher
         EXPECT_EQ(asked.title, QStringLiteral("名前を付けて保存"));
         EXPECT_EQ(asked.filter, QStringLiteral("JPEG|*.jpg;*.jpeg|BMP|*.bmp|全て(*.*)|*.*"));
         EXPECT_EQ(asked.defaultSuffix, QStringLiteral("jpg"));
-        EXPECT_TRUE(asked.askOverwrite);
+        EXPECT_TRUE(asked.fileName.isEmpty());
+        EXPECT_EQ(asked.filterIndex, 1);
         EXPECT_EQ(test.feedback.informationSounds, sounds + 1);
 
         const QImage region = grab.copy(100, 100, 200, 100);
@@ -123,6 +124,91 @@ TEST_F(RegionCaptureTest, SavesTheRegionByItsExtensionAndStartsTheNextDialogWher
         for (const QString& name : testing::listTree(dir.host(QStringLiteral("works"))))
             QFile::remove(dir.host(QStringLiteral("works/") + name));
     }
+}
+
+TEST_F(RegionCaptureTest, AFileIsReplacedOnlyAfterAYesAndUnderTheNameItHasOnDisk) {
+    const QByteArray old = QByteArrayLiteral("the pupil's own picture");
+    struct Case {
+        const char* typed;   // in works/, beside SHOT.JPG
+        int filter;          // 1 JPEG, 2 BMP, 3 all files
+        const char* written; // the new file ("" when SHOT.JPG is the one asked about)
+    };
+    const std::vector<Case> cases = {
+        {"SHOT.JPG", 1, ""},           {"shot", 1, ""},           {"Shot.jpg", 3, ""},
+        {"shot.jpg.", 1, ""},          {"shot.JPG ", 1, ""},      {"shot", 2, "shot.bmp"},
+        {"shot.jpeg", 1, "shot.jpeg"}, {"shots", 1, "shots.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (const QString& name : testing::listTree(dir.host(QStringLiteral("works"))))
+            QFile::remove(dir.host(QStringLiteral("works/") + name));
+        dir.write(QStringLiteral("works/SHOT.JPG"), old);
+        test.dialogs.questions.clear();
+        test.dialogs.saveRequests.clear();
+        test.dialogs.saveAs = dir.win(QStringLiteral("works/") + QString::fromUtf8(c.typed));
+        test.dialogs.saveFilterIndex = c.filter;
+        capture.begin(grab);
+        drag(QPoint(100, 100), QPoint(300, 200));
+
+        EXPECT_EQ(test.dialogs.saveRequests.size(), 1u);
+        EXPECT_TRUE(test.dialogs.errors.isEmpty()) << test.dialogs.errors.join(u'\n').toStdString();
+        if (*c.written) {
+            EXPECT_TRUE(test.dialogs.questions.isEmpty());
+            EXPECT_EQ(dir.read(QStringLiteral("works/SHOT.JPG")), old);
+            EXPECT_EQ(testing::listTree(dir.host(QStringLiteral("works"))),
+                      (QStringList{QStringLiteral("SHOT.JPG"), QString::fromUtf8(c.written)}));
+        } else {
+            EXPECT_EQ(
+                test.dialogs.questions,
+                QStringList{QStringLiteral("「SHOT.JPG」はもうあります。\r上書きしますか？")});
+            EXPECT_EQ(kindOf(dir.read(QStringLiteral("works/SHOT.JPG"))), "jpeg");
+            EXPECT_EQ(testing::listTree(dir.host(QStringLiteral("works"))),
+                      QStringList{QStringLiteral("SHOT.JPG")})
+                << "no second file beside the one replaced";
+            EXPECT_EQ(capture.saveFolder, dir.win(QStringLiteral("works")) + u'\\');
+        }
+    }
+}
+
+TEST_F(RegionCaptureTest, ANoLeavesTheFileAndBringsTheDialogBackWithTheTypedName) {
+    const QByteArray old = QByteArrayLiteral("BM the pupil's own picture");
+    dir.write(QStringLiteral("works/SHOT.BMP"), old);
+    test.dialogs.saveFilterIndex = 2;
+    const QString typed = dir.win(QStringLiteral("works/shot"));
+    capture.saveFolder = QStringLiteral("Z:\\start\\");
+
+    // No, then cancelled: nothing is written and the next dialog starts where this one did.
+    test.dialogs.saveAs = typed;
+    test.dialogs.onQuestion = [&](const QString&) {
+        test.dialogs.saveAs.clear();
+        return false;
+    };
+    drag(QPoint(10, 10), QPoint(50, 40));
+    ASSERT_EQ(test.dialogs.saveRequests.size(), 2u);
+    const SaveRequest& again = test.dialogs.saveRequests.back();
+    EXPECT_EQ(again.folder, dir.win(QStringLiteral("works")) + u'\\');
+    EXPECT_EQ(again.fileName, QStringLiteral("shot"));
+    EXPECT_EQ(again.filterIndex, 2);
+    EXPECT_EQ(again.title, QStringLiteral("名前を付けて保存"));
+    EXPECT_EQ(test.dialogs.questions.size(), 1);
+    EXPECT_EQ(dir.read(QStringLiteral("works/SHOT.BMP")), old);
+    EXPECT_EQ(testing::listTree(dir.host(QStringLiteral("works"))),
+              QStringList{QStringLiteral("SHOT.BMP")});
+    EXPECT_EQ(capture.saveFolder, QStringLiteral("Z:\\start\\"));
+
+    // No, then another name: that one is written.
+    test.dialogs.saveRequests.clear();
+    test.dialogs.saveAs = typed;
+    test.dialogs.onQuestion = [&](const QString&) {
+        test.dialogs.saveAs = dir.win(QStringLiteral("works/shot2"));
+        return false;
+    };
+    capture.begin(grab);
+    drag(QPoint(10, 10), QPoint(50, 40));
+    EXPECT_EQ(test.dialogs.saveRequests.size(), 2u);
+    EXPECT_EQ(dir.read(QStringLiteral("works/SHOT.BMP")), old);
+    EXPECT_EQ(kindOf(dir.read(QStringLiteral("works/shot2.bmp"))), "bmp");
+    EXPECT_EQ(capture.saveFolder, dir.win(QStringLiteral("works")) + u'\\');
 }
 
 TEST_F(RegionCaptureTest, JpegIsWrittenAtQualityOneHundredAndBmpWithTwentyFourBitsAPixel) {
