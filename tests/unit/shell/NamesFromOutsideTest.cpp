@@ -1,9 +1,10 @@
-// Names from the settings file and the roster, through the start-up sequence and the clip
-// onto real files: each is refused or stays in its folder.
+// Names from the settings file, the roster and a desktop-export link, through the start-up
+// sequence, the clip and the export onto real files: each is refused or stays in its folder.
 #include "fakes/FakePlatform.h"
 #include "fakes/TraversalCorpus.h"
 #include "kernel/Errors.h"
 #include "navigation/Downloads.h"
+#include "shell/DesktopExport.h"
 #include "shell/SideBar.h"
 #include "shell/StartupSequence.h"
 
@@ -23,6 +24,13 @@ public:
     void SHELLVUNOE(const QString&, const QString&) override {}
     void EXE123(const QString&, const QString&) override {}
     void HIRAKU() override {}
+};
+
+class QuietProgress : public CopyProgress {
+public:
+    void begin() override {}
+    bool step(int, int, const QString&) override { return true; }
+    void end() override {}
 };
 
 // ZEPA in the flat layout at Z:\base, with its settings, started and then clipping a page.
@@ -164,4 +172,22 @@ TEST(NamesFromOutside, TheSaveBaseIsTheFolderTheSettingNamesOrTheDesktop) {
         }
         EXPECT_EQ(sandbox.secretsInside(), QStringList()) << entry.what;
     }
+}
+
+// The desktop name of a copy or export link names one new folder on the desktop.
+TEST(NamesFromOutside, DesktopCopiesStayOnTheDesktop) {
+    expectEveryNameStaysInside(
+        u("desk"),
+        [](TraversalSandbox& sandbox, const QString&) {
+            Start::lay(sandbox, tag("NAME", u("save")));
+            TraversalSandbox::put(sandbox.host(u("base/教材/index.html")), "material");
+        },
+        [](TraversalSandbox& sandbox, const QString& name) {
+            Start start(sandbox);
+            start.state.VUNOEDIR = sandbox.win(u("base/VUNO"));
+            QuietProgress progress;
+            for (const QString& VN : {QString(), start.state.VUNOEDIR})
+                DTPCOPY(sandbox.win(u("base/教材")), u("教材"), name, VN, start.state,
+                        start.platform, progress);
+        });
 }
