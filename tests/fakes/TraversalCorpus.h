@@ -109,7 +109,8 @@ public:
     // The root as a Windows path, without a trailing backslash.
     QString root() const { return files_.windowsPath(rootHost()); }
     QString rootHost() const { return host(rootRelative_); }
-    // A path below drive Z: ("base/VUNO") in host and Windows form.
+    // A path below drive Z: ("base/VUNO"), or below the sandbox itself ("C/x") when not
+    // `onZ`, in host form; win() gives the Windows form of one below Z:.
     QString host(const QString& relative, bool onZ = true) const {
         return dir_.path() + (onZ ? QStringLiteral("/Z/") : QStringLiteral("/")) + relative;
     }
