@@ -50,6 +50,10 @@ void Downloads::CopyURL(const QString& SourceFile, const QString& DestFile, cons
         state_.DLFLG = stored ? 1 : 0;
         if (done && !closing_) done(stored);
     };
+    if (!landsInItsFolder(dest)) {
+        later([settle] { settle(false); });
+        return;
+    }
     if (platform_.files.fileExists(dest)) {
         later([settle] { settle(true); });
         return;
@@ -69,6 +73,17 @@ void Downloads::CopyURL(const QString& SourceFile, const QString& DestFile, cons
     // The source is the address, the destination the file.
     // NOLINTNEXTLINE(readability-suspicious-call-argument)
     platform_.transfers.fetch(SourceFile, dest, kAgent, {}, settle);
+}
+
+bool Downloads::landsInItsFolder(const QString& dest) const {
+    // The deeper of the two folders a transfer writes into decides: VUNO's folder may lie in
+    // the save folder when the save folder is the base folder.
+    QString root;
+    for (const QString& folder : {state_.ZEPAHOZON, state_.VUNOEDIR + QLatin1Char('\\')})
+        if (folder.size() > 1 && folder.size() > root.size() &&
+            dest.startsWith(folder, Qt::CaseInsensitive))
+            root = folder;
+    return root.isEmpty() || platform_.files.staysInside(root, dest);
 }
 
 bool Downloads::FFCOPY(const QString& FromF, const QString& ToF) {
@@ -102,10 +117,9 @@ void Downloads::fetchEntries(const QString& S1, const Entries& entries, size_t n
 void Downloads::VUNOCOPY(const QString& S1, const QString& S2) {
     for (const ManifestEntry& entry : manifestEntries(S2)) {
         if (!isInstallable(entry)) continue;
-        platform_.files.copyFile(FILF(S1, entry.name),
-                                 state_.VUNOEDIR + QLatin1Char('\\') + entry.folder +
-                                     QLatin1Char('\\') + entry.name,
-                                 true);
+        const QString dest =
+            state_.VUNOEDIR + QLatin1Char('\\') + entry.folder + QLatin1Char('\\') + entry.name;
+        if (landsInItsFolder(dest)) platform_.files.copyFile(FILF(S1, entry.name), dest, true);
     }
 }
 

@@ -53,6 +53,9 @@ private:
     void fetchEntries(const QString& S1, const Entries& entries, size_t next,
                       const std::function<void()>& done);
     QString freshManifestName() const;
+    // False when a destination in the save folder or VUNO's folder would leave that folder
+    // through a link planted in it.
+    bool landsInItsFolder(const QString& dest) const;
 
     MainState& state_;
     Platform& platform_;

@@ -67,6 +67,10 @@ public:
     virtual QStringList listFiles(const QString& folder, const QStringList& masks) const = 0;
     // True when both paths name one existing file (also through links).
     virtual bool sameFile(const QString& a, const QString& b) const = 0;
+    // True when `path` lies inside `folder` (or is it) once "..", and each link on the way
+    // below it, is followed: a name from outside joined onto a folder must not lead out of it.
+    // False when either names nothing.
+    virtual bool staysInside(const QString& folder, const QString& path) const = 0;
     // Copies the folder `from` with all it holds into the folder `into` (created when
     // missing), where it arrives under its own name. Existing files are replaced without a
     // question, except read-only ones; files only in the target stay; a file that is its own

@@ -28,6 +28,21 @@ bool isForbiddenInName(QChar c) {
     return c.unicode() < 0x20 || QStringView(u"<>:\"|?*").contains(c);
 }
 
+// The names Windows keeps for devices, whatever the extension and case: "nul.txt" is the
+// null device there, so a file of that name can never be made or read.
+bool isDeviceName(const QString& part) {
+    QString stem = part.section(u'.', 0, 0);
+    while (stem.endsWith(u' '))
+        stem.chop(1);
+    for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+        if (stem.compare(QLatin1String(device), Qt::CaseInsensitive) == 0) return true;
+    // COM1 to COM9 and LPT1 to LPT9; Windows counts the superscript digits 1 to 3 too.
+    const QStringView digits = u"123456789\u00b9\u00b2\u00b3";
+    return stem.size() == 4 && digits.contains(stem.at(3)) &&
+           (stem.startsWith(QLatin1String("COM"), Qt::CaseInsensitive) ||
+            stem.startsWith(QLatin1String("LPT"), Qt::CaseInsensitive));
+}
+
 QString withoutTrailingDotsAndSpaces(QString part) {
     while (!part.isEmpty() && (part.endsWith(u'.') || part.endsWith(u' ')))
         part.chop(1);
@@ -135,9 +150,11 @@ QString PathMapper::toHost(const QString& windowsPath) const {
         const QString part = withoutTrailingDotsAndSpaces(written);
         if (!part.isEmpty()) parts << part; // "." and names of dots and blanks name nothing
     }
-    for (const QString& part : parts)
+    for (const QString& part : parts) {
+        if (isDeviceName(part)) return {};
         for (const QChar c : part)
             if (isForbiddenInName(c)) return {};
+    }
 
     QString host = root;
     bool onDisk = true;
@@ -171,6 +188,8 @@ QString PathMapper::toWindows(const QString& hostPath) const {
         }
     if (bestRoot.isEmpty()) return {};
     QString rest = bestRoot == QLatin1String("/") ? clean.mid(1) : clean.mid(bestRoot.size() + 1);
+    // A host name may hold "\\", which would turn into separators (and "..") on the way back.
+    if (rest.contains(u'\\')) return {};
     rest.replace(u'/', u'\\');
     return prefix + u'\\' + rest;
 }

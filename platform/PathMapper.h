@@ -12,8 +12,8 @@ namespace zepa {
 // ("D=/media/dvd;E=/mnt/usb;\\server\share=/mnt/share"). A component whose case differs
 // from the disk's is found when the exact name is missing. Windows' own name rules hold on
 // the way: a component loses trailing dots and spaces, a component holding < > : " | ? * or
-// a control character names nothing, and "." and ".." are resolved before the host sees
-// the path.
+// a control character names nothing, as does a device name (CON, PRN, AUX, NUL, COM1-9,
+// LPT1-9, with any extension), and "." and ".." are resolved before the host sees the path.
 class PathMapper {
 public:
     // A share "\\server\share" and the host folder it is mounted on.
@@ -34,7 +34,8 @@ public:
     // current folder.
     QString toHost(const QString& windowsPath) const;
     // The Windows form of an absolute host path ("/srv/a" -> "Z:\srv\a",
-    // "/mnt/share/a" -> "\\server\share\a").
+    // "/mnt/share/a" -> "\\server\share\a"); empty when no root holds it or a name in it
+    // holds a "\".
     QString toWindows(const QString& hostPath) const;
 
     static bool isWindowsAbsolute(const QString& path);

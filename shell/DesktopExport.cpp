@@ -59,12 +59,14 @@ bool isRefusedSource(const QString& F1, const QString& desktop, const Files& fil
 
 void DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN,
              const MainState& state, Platform& platform, CopyProgress& progress) {
-    if (isRefusedDesktopName(F2) ||
-        isRefusedSource(F1, platform.desktop.desktopFolder(), platform.files)) {
+    const QString desktop = platform.desktop.desktopFolder();
+    const QString ToPath = desktop + QLatin1Char('\\') + F2;
+    // A name that leads off the desktop, through a link there too, makes nothing.
+    if (isRefusedDesktopName(F2) || !platform.files.staysInside(desktop, ToPath) ||
+        isRefusedSource(F1, desktop, platform.files)) {
         platform.feedback.beep();
         return;
     }
-    const QString ToPath = platform.desktop.desktopFolder() + QLatin1Char('\\') + F2;
     if (!platform.dialogs.askYesNo(exportQuestion(FF, F2, !VN.isEmpty()))) return;
     platform.files.createFolder(ToPath, false);
 

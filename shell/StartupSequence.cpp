@@ -1,6 +1,8 @@
 #include "shell/StartupSequence.h"
 
 #include "kernel/Settings.h"
+#include "navigation/LinkForms.h"
+#include "platform/Logging.h"
 #include "shell/SideBar.h"
 #include "shell/UsageLog.h"
 
@@ -122,9 +124,11 @@ void StartupSequence::resolveSaveBase() {
     }
     if (dir.contains(u':') || dir.startsWith(QLatin1String("\\\\")))
         s.ZEPAHOZONDIR = withBackslash(dir); // drive, network folder
-    else if (dir.startsWith(u'/'))
-        s.ZEPAHOZONDIR = withBackslash(files.windowsPath(dir)); // a host absolute folder
-    else
+    else if (dir.startsWith(u'/')) {
+        // A host absolute folder; one that no drive holds has no Windows form.
+        const QString windows = files.windowsPath(dir);
+        s.ZEPAHOZONDIR = windows.isEmpty() ? s.DESKTOP : withBackslash(windows);
+    } else
         s.ZEPAHOZONDIR = s.KIJUN2 + withBackslash(dir);
     if (!files.folderExists(s.ZEPAHOZONDIR) && !files.createFolder(s.ZEPAHOZONDIR, true))
         s.ZEPAHOZONDIR = s.DESKTOP;
@@ -151,10 +155,21 @@ void StartupSequence::composeSaveFolder() {
     Files& files = platform_.files;
     resolveSaveBase();
     resolveStartPage();
-    s.ZEPAHOZON = s.ZEPAHOZONDIR + withBackslash(s.HOZON);
+    // A level that would leave the folder above it (a drive, a root, "..", a link out of it)
+    // is left out: the names come from the settings and the roster, and the pupil's folder
+    // stays in the save base.
+    const auto leftOut = [&files](const QString& above, const QString& level) {
+        if (isSafeName(level) && files.staysInside(above, above + withBackslash(level)))
+            return false;
+        qCInfo(lcShell).noquote() << "Save folder level left out, it leaves its folder:" << level;
+        return true;
+    };
+    // An empty NAME still adds its backslash: the save folder is then the save base itself.
+    s.ZEPAHOZON = s.ZEPAHOZONDIR;
+    if (s.HOZON.isEmpty() || !leftOut(s.ZEPAHOZON, s.HOZON)) s.ZEPAHOZON += withBackslash(s.HOZON);
     if (!files.folderExists(s.ZEPAHOZON)) files.createFolder(s.ZEPAHOZON, true);
     for (const QString* level : {&s.GAKUNEN, &s.KUMI, &s.SHIMEI}) {
-        if (level->isEmpty()) continue;
+        if (level->isEmpty() || leftOut(s.ZEPAHOZON, *level)) continue;
         s.ZEPAHOZON += withBackslash(*level);
         if (!files.folderExists(s.ZEPAHOZON)) files.createFolder(s.ZEPAHOZON, true);
     }
@@ -178,6 +193,9 @@ void StartupSequence::copyStarterWorks() {
         if (!filePart.startsWith(u'.') && !present.contains(filePart.toLower())) continue;
         const QString target = s.ZEPAHOZON + name;
         const QString source = withBackslash(s.VUNOEDIR) + name;
+        // A LOAD value may name a sub-folder, but never one outside either folder.
+        if (!files.staysInside(s.ZEPAHOZON, target) || !files.staysInside(s.VUNOEDIR, source))
+            continue;
         if (files.fileExists(target) || !files.fileExists(source)) continue;
         if (files.copyFile(source, target, false) && files.isReadOnly(target))
             files.clearReadOnly(target);

@@ -35,12 +35,45 @@ bool mayCreate(const QString& host) {
     return above.isDir() && !hostReadOnly(above.absoluteFilePath());
 }
 
+// Where `host` lies once each link on its way is followed, as far as the disk has it: the
+// deepest existing folder is taken canonically, and a dangling link counts as its target,
+// since writing through it creates that. Empty for a loop of links.
+QString resolvedHost(const QString& host) {
+    QString path = QDir::cleanPath(host);
+    QString rest;
+    for (int hops = 0; hops < 40;) {
+        const QFileInfo info(path);
+        if (info.exists()) return info.canonicalFilePath() + rest;
+        if (info.isSymLink()) {
+            path = QDir::cleanPath(info.symLinkTarget());
+            ++hops;
+            continue;
+        }
+        if (info.isRoot() || path.isEmpty()) return {};
+        rest.prepend(u'/' + info.fileName());
+        path = info.absolutePath();
+    }
+    return {};
+}
+
+bool isWithin(const QString& folder, const QString& path) {
+    if (folder.isEmpty() || path.isEmpty()) return false;
+    return path == folder || path.startsWith(folder == u'/' ? folder : folder + u'/');
+}
+
 const QString kNoHostPath = QStringLiteral("The path names nothing on this computer");
 const QString kExists = QStringLiteral("Something of that name exists already");
 const QString kReadOnly = QStringLiteral("The file is read-only");
 const QString kReadOnlyFolder = QStringLiteral("The folder is read-only");
+const QString kLinkOut = QStringLiteral("It is a link to a place outside its folder");
 
 } // namespace
+
+bool leadsOutOfItsFolder(const QString& host) {
+    const QFileInfo info(QDir::cleanPath(host));
+    return info.isSymLink() &&
+           !isWithin(resolvedHost(info.absolutePath()), resolvedHost(info.absoluteFilePath()));
+}
 
 PosixFiles::PosixFiles(PathMapper mapper) : mapper_(std::move(mapper)) {}
 
@@ -80,6 +113,7 @@ bool PosixFiles::createFolder(const QString& path, bool withParents) {
     while (host.size() > 1 && host.endsWith(u'/'))
         host.chop(1);
     if (host.isEmpty()) return failed(QStringLiteral("Creating"), path, kNoHostPath);
+    if (leadsOutOfItsFolder(host)) return failed(QStringLiteral("Creating"), path, kLinkOut);
     if (QFileInfo::exists(host)) return failed(QStringLiteral("Creating"), path, kExists);
     if (!mayCreate(host)) return failed(QStringLiteral("Creating"), path, kReadOnlyFolder);
     if (withParents ? QDir().mkpath(host) : QDir().mkdir(host)) return true;
@@ -106,6 +140,7 @@ bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite
     const QString target = hostPath(to);
     const QString copying = QStringLiteral("Copying %1 to").arg(from);
     if (source.isEmpty() || target.isEmpty()) return failed(copying, to, kNoHostPath);
+    if (leadsOutOfItsFolder(target)) return failed(copying, to, kLinkOut);
     QFile sourceFile(source);
     if (!QFileInfo(source).isFile())
         return failed(copying, to, QStringLiteral("The source is not a file"));
@@ -141,6 +176,12 @@ bool PosixFiles::deleteFile(const QString& path) {
     return file.remove() || failed(QStringLiteral("Deleting"), path, file.errorString());
 }
 
+bool PosixFiles::staysInside(const QString& folder, const QString& path) const {
+    const QString root = hostPath(folder);
+    const QString host = hostPath(path);
+    return !root.isEmpty() && !host.isEmpty() && isWithin(resolvedHost(root), resolvedHost(host));
+}
+
 bool PosixFiles::isReadOnly(const QString& path) const {
     const QString host = hostPath(path);
     return !host.isEmpty() && hostReadOnly(host);
@@ -148,14 +189,14 @@ bool PosixFiles::isReadOnly(const QString& path) const {
 
 bool PosixFiles::clearReadOnly(const QString& path) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || !QFileInfo::exists(host)) return false;
+    if (host.isEmpty() || !QFileInfo::exists(host) || leadsOutOfItsFolder(host)) return false;
     return QFile::setPermissions(host,
                                  QFile::permissions(host) | QFile::WriteOwner | QFile::WriteUser);
 }
 
 bool PosixFiles::setOwnerExecutable(const QString& path) {
     const QString host = hostPath(path);
-    if (host.isEmpty() || !QFileInfo(host).isFile()) return false;
+    if (host.isEmpty() || !QFileInfo(host).isFile() || leadsOutOfItsFolder(host)) return false;
     return QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner);
 }
 
@@ -170,6 +211,7 @@ std::optional<QByteArray> PosixFiles::readAll(const QString& path) const {
 bool PosixFiles::writeAll(const QString& path, const QByteArray& bytes) {
     const QString host = hostPath(path);
     if (host.isEmpty()) return failed(QStringLiteral("Writing"), path, kNoHostPath);
+    if (leadsOutOfItsFolder(host)) return failed(QStringLiteral("Writing"), path, kLinkOut);
     if (QFileInfo(host).isDir())
         return failed(QStringLiteral("Writing"), path, QStringLiteral("It is a folder"));
     if (QFileInfo::exists(host) ? hostReadOnly(host) : !mayCreate(host))

@@ -10,6 +10,11 @@ namespace zepa {
 // the same place, is touched.
 QString temporaryBeside(const QString& path);
 
+// Whether `host` is a link that leads (over any further links) out of the folder holding it.
+// Writes refuse such a link: the save folder is the pupil's, and a link planted there must
+// not carry a picture or a download into someone else's files.
+bool leadsOutOfItsFolder(const QString& host);
+
 class PosixFiles : public Files {
 public:
     explicit PosixFiles(PathMapper mapper);
@@ -28,6 +33,7 @@ public:
     bool writeAll(const QString& path, const QByteArray& bytes) override;
     QStringList listFiles(const QString& folder, const QStringList& masks) const override;
     bool sameFile(const QString& a, const QString& b) const override;
+    bool staysInside(const QString& folder, const QString& path) const override;
     TreeCopyResult copyTree(const QString& from, const QString& into,
                             const TreeCopyProgress& progress) override;
     QString currentFolder() const override;

@@ -85,6 +85,7 @@ bool writeNew(int in, const struct stat& from, const QByteArray& path) {
 // Replaces `target` only once the new content is complete, so a failed copy keeps the old
 // file; a target without write bits is read-only and stays as it is.
 FileOutcome copyOne(const QByteArray& source, const QByteArray& target) {
+    if (leadsOutOfItsFolder(QFile::decodeName(target))) return FileOutcome::Failed;
     const int in = open(source.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return FileOutcome::Failed;
     FileOutcome outcome = FileOutcome::Failed;
@@ -109,7 +110,10 @@ FileOutcome copyOne(const QByteArray& source, const QByteArray& target) {
     return outcome;
 }
 
+// A link to a folder elsewhere is no folder of the target tree: what would be copied into it
+// would land outside.
 bool makeFolder(const QByteArray& path, mode_t mode) {
+    if (leadsOutOfItsFolder(QFile::decodeName(path))) return false;
     if (mkdir(path.constData(), mode | S_IRWXU) == 0) return true;
     struct stat info {};
     return errno == EEXIST && stat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode);
@@ -133,7 +137,8 @@ TreeCopyResult PosixFiles::copyTree(const QString& from, const QString& into,
     const QString sourceHost = hostPath(from);
     const QString intoHost = hostPath(into);
     const QFileInfo source(sourceHost);
-    if (sourceHost.isEmpty() || intoHost.isEmpty() || !source.isDir() || source.isSymLink()) {
+    if (sourceHost.isEmpty() || intoHost.isEmpty() || !source.isDir() || source.isSymLink() ||
+        leadsOutOfItsFolder(intoHost)) {
         result.failed << from;
         return result;
     }

@@ -119,3 +119,61 @@ TEST_F(FilesTest, AFolderWithoutWriteBitsTakesNothingNew) {
     QFile::setPermissions(dir.host("locked"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
+
+// A link in a folder that leads out of it: whatever writes there would change a file the
+// caller never named. A link that stays in its folder is followed as before.
+TEST_F(FilesTest, WritesRefuseALinkThatLeadsOutOfItsFolder) {
+    dir.write("outside/secret.txt", "secret");
+    dir.write("save/mine.txt", "mine");
+    dir.write("save/from.txt", "new");
+    const QString secret = dir.host("outside/secret.txt");
+    QFile::link(secret, dir.host("save/out.txt"));
+    QFile::link(dir.host("outside/new.txt"), dir.host("save/dangling.txt"));
+    QFile::link(dir.host("save/out.txt"), dir.host("save/chain.txt"));
+    QFile::link(dir.host("outside"), dir.host("save/outdir"));
+    QFile::link("mine.txt", dir.host("save/sibling.txt"));
+    QFile::setPermissions(secret, QFile::ReadOwner);
+    const QFile::Permissions before = QFile::permissions(secret);
+
+    for (const char* link : {"out.txt", "dangling.txt", "chain.txt", "outdir"}) {
+        const QString path = dir.win(QStringLiteral("save\\") + QLatin1String(link));
+        EXPECT_FALSE(files.writeAll(path, "written")) << link;
+        EXPECT_FALSE(files.copyFile(dir.win("save\\from.txt"), path, true)) << link;
+        EXPECT_FALSE(files.copyFile(dir.win("save\\from.txt"), path, false)) << link;
+        EXPECT_FALSE(files.clearReadOnly(path)) << link;
+        EXPECT_FALSE(files.setOwnerExecutable(path)) << link;
+        EXPECT_FALSE(files.createFolder(path + "\\", true)) << link;
+        EXPECT_TRUE(QFileInfo(dir.host(QStringLiteral("save/") + QLatin1String(link))).isSymLink())
+            << link;
+    }
+    EXPECT_EQ(dir.read("outside/secret.txt"), "secret");
+    EXPECT_EQ(QFile::permissions(secret), before);
+    EXPECT_FALSE(dir.exists("outside/new.txt"));
+
+    EXPECT_TRUE(files.writeAll(dir.win("save\\sibling.txt"), "through"));
+    EXPECT_EQ(dir.read("save/mine.txt"), "through");
+}
+
+TEST_F(FilesTest, APathStaysInsideItsFolderOnlyWithEveryStepAndLinkFollowed) {
+    dir.mkdir("save/sub");
+    dir.mkdir("outside");
+    QFile::link(dir.host("outside"), dir.host("save/outdir"));
+    QFile::link(dir.host("save/sub"), dir.host("save/subdir"));
+    QFile::link(dir.host("outside/none"), dir.host("save/dangling"));
+    const QString save = dir.win("save");
+    struct Case {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {"new.txt", true},        {"sub\\new\\deeper.txt", true},
+        {"subdir\\x.txt", true},  {"sub\\..\\x.txt", true},
+        {"..\\x.txt", false},     {"sub\\..\\..\\x.txt", false},
+        {"outdir\\x.txt", false}, {"outdir\\new\\x.txt", false},
+        {"dangling", false},      {"dangling\\x.txt", false},
+        {"CON", false},           {"a:b", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(files.staysInside(save, save + "\\" + QLatin1String(c.path)), c.inside) << c.path;
+    EXPECT_FALSE(files.staysInside(save, dir.win("outside\\x.txt")));
+    EXPECT_FALSE(files.staysInside("\\\\server\\share", "\\\\server\\share\\x"));
+}

@@ -57,6 +57,42 @@ TEST(PathMapper, FollowsWindowsNameRules) {
             << c.windows;
 }
 
+TEST(PathMapper, DeviceNamesNameNothingWhateverTheirExtensionOrCase) {
+    const PathMapper mapper;
+    struct Case {
+        const char* windows;
+        const char* host;
+    } cases[] = {
+        {"Z:\\a\\CON", ""},
+        {"Z:\\a\\prn.txt", ""},
+        {"Z:\\a\\Aux.tar.gz", ""},
+        {"Z:\\a\\NUL \\b", ""},  // a folder on the way too
+        {"Z:\\a\\nul .txt", ""}, // blanks before the extension do not help
+        {"Z:\\a\\COM1.jpg", ""},
+        {"Z:\\a\\lpt9", ""},
+        {"Z:\\a\\COM\u00b9", ""},
+        {"Z:\\a\\CON.", ""},
+        {"Z:\\a\\CONSOLE", "/a/CONSOLE"}, // only the whole stem counts
+        {"Z:\\a\\COM0", "/a/COM0"},
+        {"Z:\\a\\COM10", "/a/COM10"},
+        {"Z:\\a\\xCON.txt", "/a/xCON.txt"},
+        {"Z:\\a\\.con", "/a/.con"},
+        {"Z:\\dev\\null", "/dev/null"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(mapper.toHost(QString::fromUtf8(c.windows)), QString::fromUtf8(c.host))
+            << c.windows;
+}
+
+TEST(PathMapper, AHostNameHoldingABackslashHasNoWindowsForm) {
+    // A dialog on the host may hand back "..\\..\\x.jpg" as one name; read as a Windows path
+    // it would climb two folders.
+    const PathMapper mapper;
+    EXPECT_EQ(mapper.toWindows("/home/pupil/..\\..\\x.jpg"), "");
+    EXPECT_EQ(mapper.toWindows("/home/pupil/a\\b"), "");
+    EXPECT_EQ(mapper.toWindows("/home/pupil/../x.jpg"), "Z:\\home\\x.jpg");
+}
+
 TEST(PathMapper, MapsNetworkSharesNamedInTheSetting) {
     const PathMapper mapper =
         PathMapper::fromSetting("D=/media/dvd;\\\\Server\\Works=/mnt/works/;//nas/pub=/srv/pub");

@@ -144,3 +144,22 @@ TEST_F(TreeCopyTest, AMissingSourceIsAFailure) {
     EXPECT_FALSE(files.sameFile(dir.win(u("教材/index.html")), dir.win(u("教材/作品/a.vnx"))));
     EXPECT_FALSE(files.sameFile(dir.win(u("nothing")), dir.win(u("nothing"))));
 }
+
+TEST_F(TreeCopyTest, NothingIsCopiedThroughALinkInTheTargetThatLeadsOutOfIt) {
+    dir.write(u("outside/keep.txt"), "keep");
+    dir.mkdir(u("desk/教材"));
+    // A folder of the tree, and the file beside it, already stand in the target as links.
+    QFile::link(dir.host(u("outside")), dir.host(u("desk/教材/作品")));
+    QFile::link(dir.host(u("outside/keep.txt")), dir.host(u("desk/教材/index.html")));
+    const TreeCopyResult result = copy(u("教材"), u("desk"));
+    EXPECT_EQ(listTree(dir.host(u("outside"))), QStringList{u("keep.txt")});
+    EXPECT_EQ(dir.read(u("outside/keep.txt")), "keep");
+    EXPECT_TRUE(result.failed.contains(dir.win(u("教材\\作品"))));
+    EXPECT_TRUE(result.failed.contains(dir.win(u("教材\\index.html"))));
+
+    // The folder copied into is itself such a link.
+    dir.mkdir(u("top"));
+    QFile::link(dir.host(u("outside")), dir.host(u("top/desk")));
+    EXPECT_FALSE(copy(u("教材"), u("top\\desk")).failed.isEmpty());
+    EXPECT_EQ(listTree(dir.host(u("outside"))), QStringList{u("keep.txt")});
+}
