@@ -4,11 +4,11 @@
 # stand-in VUNO. Nothing needs to be installed on the PC beyond what a Debian 12 (or later)
 # desktop has: glibc, libstdc++, the GL stack, X11's core libraries, fontconfig and freetype.
 #   bash scripts/make-bundle.sh                 dist/ZEPA/ and dist/ZEPA.tar.zst
-#   bash scripts/make-bundle.sh --image         and dist/ZEPA.iso (ISO 9660 with Rock Ridge)
+#   bash scripts/make-bundle.sh --image         and dist/ZEPA.iso (ISO 9660, Rock Ridge, zisofs)
 #   bash scripts/make-bundle.sh --out DIR       into DIR instead of dist/
 #   bash scripts/make-bundle.sh --no-archive    only the folder (and the image when asked)
 #   bash scripts/make-bundle.sh --build DIR     from the build in DIR instead of build/
-# Needs the Release build (bash scripts/build.sh) and patchelf, xorriso and zstd
+# Needs the Release build (bash scripts/build.sh) and patchelf, icupkg, xorriso and zstd
 # (scripts/install-deps.sh installs them).
 set -euo pipefail
 caller=$PWD
@@ -77,6 +77,37 @@ excluded+='|libfontconfig\.so|libfreetype\.so|libexpat\.so'
 excluded+='|libz\.so|libzstd\.so|liblzma\.so|liblz4\.so|libsystemd\.so|libudev\.so|libcap\.so'
 excluded+='|libgcrypt\.so|libgpg-error\.so)'
 
+# ICU's data without what only other languages use: the formats, the names of languages,
+# regions, currencies, units and time zones, number spellings and collation of every locale
+# but Japanese and English (more than half of it). Character sets (Shift_JIS pages), break rules,
+# dictionaries and normalisation stay whole. The library is the data and one symbol, so it is
+# written again around the trimmed data.
+trim_icu_data() { # library, target
+    local work name package
+    work=$(mktemp -d)
+    name=$(nm -D --defined-only "$1" | awk '/ icudt[0-9]+_dat$/ {print $3}')
+    # icupkg takes the package's name from the file's: icudt72l for icudt72_dat.
+    package=${name%_dat}l
+    mkdir "$work/full" "$work/trimmed"
+    objcopy -O binary --only-section=.rodata "$1" "$work/full/$package.dat"
+    icupkg -l "$work/full/$package.dat" |
+        grep -E '^((coll|zone|unit|curr|lang|region|rbnf)/)?[a-z]{2,3}(_[A-Za-z0-9]*)*\.res$' |
+        grep -vE '(^|/)(root|pool|ja|ja_[A-Za-z0-9_]+|en|en_[A-Za-z0-9_]+)\.res$' >"$work/drop.txt"
+    icupkg -r "$work/drop.txt" "$work/full/$package.dat" "$work/trimmed/$package.dat"
+    cat >"$work/data.S" <<EOS
+.section .rodata
+.globl $name
+.type $name, @object
+.balign 16
+$name:
+.incbin "$work/trimmed/$package.dat"
+.size $name, . - $name
+.section .note.GNU-stack, "", @progbits
+EOS
+    gcc -shared -nostdlib -Wl,-soname,"$(basename "$2")" -o "$2" "$work/data.S"
+    rm -rf "$work"
+}
+
 # The plugins ZEPA and VUNO load: the X11 platform and its GL glue, the picture formats the
 # pages and the board use, the input methods (Japanese is typed through one), and TLS for
 # downloads from https addresses.
@@ -133,6 +164,10 @@ place() { # source, target, runpath
     patchelf --set-rpath "$3" "$2"
 }
 for name in "${!found[@]}"; do
+    if [[ $name == libicudata.so.* ]]; then
+        trim_icu_data "${found[$name]}" "$runtime/lib/$name"
+        continue
+    fi
     place "${found[$name]}" "$runtime/lib/$name" '$ORIGIN'
 done
 for plugin in "${plugins[@]}"; do
@@ -166,8 +201,31 @@ for qm in "$qt_data"/translations/qt*_ja.qm; do
 done
 
 # A Japanese font, for PCs that have none: without it every character of the material is a
-# box. The program points fontconfig at this folder's fonts.conf before Qt starts.
-cp -L "$cjk_font" "$runtime/fonts/"
+# box. The program points fontconfig at this folder's fonts.conf before Qt starts. It is the
+# Japanese face of Noto Sans CJK cut down to the characters of Windows' Japanese code page
+# (every kana, the JIS X 0208 kanji and their NEC and IBM extensions, Latin, symbols): under
+# 5 MB instead of the 19 MB collection of four scripts.
+/usr/bin/python3 - "$cjk_font" "$runtime/fonts/NotoSansCJKjp-Regular.otf" <<'EOF'
+import sys
+from fontTools import subset
+
+characters = []
+for code in range(0x20, 0x10000):
+    try:
+        chr(code).encode("cp932")
+        characters.append(code)
+    except UnicodeEncodeError:
+        pass
+options = subset.Options()
+options.font_number = 0  # the collection's Japanese face
+options.layout_features = ["*"]  # vertical forms, proportional kana and the rest
+options.hinting = False  # stem hints do little for CJK on screen; 0.8 MB less
+font = subset.load_font(sys.argv[1], options)
+subsetter = subset.Subsetter(options)
+subsetter.populate(unicodes=characters)
+subsetter.subset(font)
+subset.save_font(font, sys.argv[2], options)
+EOF
 cat >"$runtime/fonts/fonts.conf" <<'EOF'
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
@@ -188,9 +246,7 @@ size() { du -sh --apparent-size "$1" | cut -f1; }
 echo "folder  $dest: $(size "$dest") ($(size "$runtime") runtime, $(find "$runtime" -type f | wc -l) files)"
 
 if $image; then
-    rm -f "$out/ZEPA.iso"
-    # Rock Ridge keeps the execute bits and the long Japanese names.
-    xorriso -as mkisofs -quiet -r -V ZEPA -o "$out/ZEPA.iso" "$dest"
+    bash scripts/make-image.sh "$dest" "$out/ZEPA.iso"
     echo "image   $out/ZEPA.iso: $(size "$out/ZEPA.iso")"
 fi
 if $archive; then
