@@ -79,9 +79,9 @@ excluded+='|libgcrypt\.so|libgpg-error\.so)'
 
 # ICU's data without what only other languages use: the formats, the names of languages,
 # regions, currencies, units and time zones, number spellings and collation of every locale
-# but Japanese and English (more than half of it). Character sets (Shift_JIS pages), break rules,
-# dictionaries and normalisation stay whole. The library is the data and one symbol, so it is
-# written again around the trimmed data.
+# but Japanese and English (more than half of it). The character sets of the web (Shift_JIS
+# pages), break rules, dictionaries and normalisation stay whole. The library is the data and
+# one symbol, so it is written again around the trimmed data.
 trim_icu_data() { # library, target
     local work name package
     work=$(mktemp -d)
@@ -90,9 +90,14 @@ trim_icu_data() { # library, target
     package=${name%_dat}l
     mkdir "$work/full" "$work/trimmed"
     objcopy -O binary --only-section=.rodata "$1" "$work/full/$package.dat"
-    icupkg -l "$work/full/$package.dat" |
-        grep -E '^((coll|zone|unit|curr|lang|region|rbnf)/)?[a-z]{2,3}(_[A-Za-z0-9]*)*\.res$' |
+    icupkg -l "$work/full/$package.dat" >"$work/items"
+    grep -E '^((coll|zone|unit|curr|lang|region|rbnf)/)?[a-z]{2,3}(_[A-Za-z0-9]*)*\.res$' \
+        "$work/items" |
         grep -vE '(^|/)(root|pool|ja|ja_[A-Za-z0-9_]+|en|en_[A-Za-z0-9_]+)\.res$' >"$work/drop.txt"
+    # Character sets no browser offers (X11's compound text, the Chinese ISO 2022 and EUC-TW
+    # sets, the double-byte EBCDIC of mainframes) and the characters' names.
+    grep -E '^(icu-internal-compound-.*|euc-tw-.*|cns-11643-.*|iso-ir-165|ibm-(930|933|935|937|939|964|1364|1371|1388|1390|1399|16684)_.*)\.cnv$|^unames\.icu$' \
+        "$work/items" >>"$work/drop.txt"
     icupkg -r "$work/drop.txt" "$work/full/$package.dat" "$work/trimmed/$package.dat"
     cat >"$work/data.S" <<EOS
 .section .rodata
