@@ -65,14 +65,15 @@ rm -rf "$dest"
 mkdir -p "$runtime"/{lib,plugins,libexec,resources,translations,fonts} "$dest/VUNO"
 
 # What every PC has, or must take from its own system: the C and C++ runtimes, the GL stack
-# (it belongs to the PC's graphics driver), X11's core libraries, fontconfig and freetype
-# (their configuration and caches are the PC's), and Debian's base libraries.
+# (it belongs to the PC's graphics driver), X11's core libraries with the X extensions the GL
+# stack itself needs (the rarer ones, such as X-Resource and XKB, come along), fontconfig and
+# freetype (their configuration and caches are the PC's), and Debian's base libraries.
 excluded='^(ld-linux-x86-64\.so|libc\.so|libm\.so|libpthread\.so|libdl\.so|librt\.so|libresolv\.so'
 excluded+='|libutil\.so|libanl\.so|libcrypt\.so|libstdc\+\+\.so|libgcc_s\.so'
 excluded+='|libGL\.so|libEGL\.so|libGLX\.so|libOpenGL\.so|libGLdispatch\.so|libglapi\.so|libgbm\.so'
 excluded+='|libdrm\.so|libdrm_[a-z0-9]+\.so'
 excluded+='|libX11\.so|libX11-xcb\.so|libXau\.so|libXdmcp\.so|libXext\.so'
-excluded+='|libxcb\.so|libxcb-(dri2|dri3|glx|present|randr|render|shape|shm|sync|xfixes|xinerama|xinput|xkb|res|xv|composite|damage|dpms|record|screensaver|xtest|xf86dri)\.so'
+excluded+='|libxcb\.so|libxcb-(dri2|dri3|glx|present|randr|render|shape|shm|sync|xfixes)\.so'
 excluded+='|libfontconfig\.so|libfreetype\.so|libexpat\.so'
 excluded+='|libz\.so|libzstd\.so|liblzma\.so|liblz4\.so|libsystemd\.so|libudev\.so|libcap\.so'
 excluded+='|libgcrypt\.so|libgpg-error\.so)'
@@ -199,10 +200,9 @@ for locale in ja en-US; do
     cp -L "$qt_data/translations/qtwebengine_locales/$locale.pak" \
         "$runtime/translations/qtwebengine_locales/"
 done
-# Qt's own Japanese texts (dialog buttons and the like): qt_ja.qm loads the modules' files.
-for qm in "$qt_data"/translations/qt*_ja.qm; do
-    case "$(basename "$qm")" in qt_help_*) continue ;; esac
-    cp -L "$qm" "$runtime/translations/"
+# Qt's own Japanese texts (dialog buttons and the like): qt_ja.qm loads the two others.
+for qm in qt_ja.qm qtbase_ja.qm qtmultimedia_ja.qm; do
+    cp -L "$qt_data/translations/$qm" "$runtime/translations/"
 done
 
 # A Japanese font, for PCs that have none: without it every character of the material is a
