@@ -1,3 +1,4 @@
+#include "app/BundledRuntime.h"
 #include "capture/TForm14.h"
 #include "capture/TForm25.h"
 #include "kernel/MainState.h"
@@ -11,6 +12,7 @@
 #include "shell/TForm2.h"
 #include "shell/TForm5.h"
 
+#include <QMessageBox>
 #include <QTranslator>
 
 #include <cstdio>
@@ -56,6 +58,7 @@ int main(int argc, char* argv[]) {
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Placing another program's window needs X11; under Wayland we run through XWayland.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    zepa::useBundledFonts();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     zepa::GuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZEPA"));
@@ -63,6 +66,11 @@ int main(int argc, char* argv[]) {
     QTranslator qtTexts;
     if (zepa::loadQtTranslation(qtTexts, QLocale::system()))
         QCoreApplication::installTranslator(&qtTexts);
+    // Without its helper the browser shows nothing and says nothing: better one clear word.
+    if (const QString message = zepa::helperNotExecutableMessage(); !message.isEmpty()) {
+        QMessageBox::critical(nullptr, QStringLiteral("ZEPA"), message);
+        return EXIT_FAILURE;
+    }
 
     // The platform's set-up meets the host (the code page, the display) before any window can
     // say what went wrong.

@@ -91,6 +91,17 @@ void DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QStr
         if (goOn && !platform.files.sameFile(state.programFile, program) &&
             !platform.files.copyFile(state.programFile, program, true))
             failed << state.programFile;
+        // A program that brings its own Qt cannot start without it on a PC that has none.
+        const QString programFolder = state.programFile.left(state.programFile.lastIndexOf(u'\\'));
+        const QString qtConf = programFolder + QStringLiteral("\\qt.conf");
+        const QString runtime = programFolder + QStringLiteral("\\runtime");
+        if (goOn && platform.files.fileExists(qtConf) && platform.files.folderExists(runtime) &&
+            !platform.files.sameFile(qtConf, ToPath + QStringLiteral("\\qt.conf"))) {
+            goOn = copyInto(runtime, ToPath);
+            if (goOn &&
+                !platform.files.copyFile(qtConf, ToPath + QStringLiteral("\\qt.conf"), true))
+                failed << qtConf;
+        }
     }
     progress.end();
     if (refused) platform.feedback.beep();

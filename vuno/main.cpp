@@ -29,6 +29,19 @@ QString hostPath(const QString& argument) {
     return argument;
 }
 
+// Copied with ZEPA's own Qt, VUNO's folder lies beside "runtime", or one level deeper after
+// a desktop export; its libraries are found through RUNPATH, its plugins through this.
+void useBundledPlugins() {
+    const QDir folder =
+        QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);
+    for (const QString& runtime : {QStringLiteral("../runtime"), QStringLiteral("../../runtime")})
+        if (QFileInfo(folder.filePath(runtime + QStringLiteral("/plugins/platforms"))).isDir()) {
+            qputenv("QT_PLUGIN_PATH", QFile::encodeName(folder.absoluteFilePath(
+                                          runtime + QStringLiteral("/plugins"))));
+            return;
+        }
+}
+
 bool kanjiMenus() {
     const QDir folder(QCoreApplication::applicationDirPath());
     for (const QString& entry : folder.entryList(QDir::Files))
@@ -58,6 +71,7 @@ int main(int argc, char* argv[]) {
     }
 
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    useBundledPlugins();
     QApplication app(argc, argv);
     app.installNativeEventFilter(&log);
     if (test.never) return QApplication::exec();

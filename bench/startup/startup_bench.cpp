@@ -7,6 +7,7 @@
 // identical folder, and the ratio of the two builds is printed as well: a change to the start
 // is seen against the run-to-run spread, which is as large as the change often is.
 #include "Harness.h"
+#include "LoadTiming.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,52 +19,10 @@
 #include <vector>
 
 using namespace zepa::e2e;
-
-namespace {
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-// "median M, min L, max H" of a list of ratios.
-QString spread(const std::vector<double>& ratios) {
-    const auto [lowest, highest] = std::minmax_element(ratios.begin(), ratios.end());
-    return QStringLiteral("median %1, min %2, max %3")
-        .arg(median(ratios), 0, 'f', 3)
-        .arg(*lowest, 0, 'f', 3)
-        .arg(*highest, 0, 'f', 3);
-}
-
-// Starts the program and returns the milliseconds until the page reported its load event;
-// a negative number when it never did.
-double timeToLoad(const Xvfb& display, const Layout& layout, HttpServer& server,
-                  const QString& program, const QStringList& args, const QString& folder,
-                  const QString& beacon) {
-    ProgramRun run(display, layout);
-    QElapsedTimer clock;
-    clock.start();
-    run.start(program, folder, args);
-    const int before = int(server.requests().count(beacon));
-    // The server answers from this thread: wait for its events themselves, not in steps of a
-    // poll, so that the time is read within a millisecond of the beacon's arrival.
-    QTimer wake;
-    wake.start(100);
-    bool loaded = false;
-    while (!(loaded = server.requests().count(beacon) > before) && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return loaded ? double(clock.nsecsElapsed()) / 1e6 : -1;
-}
-
-// Lets the ended program's helper processes go, so that they take no time from the next run.
-void settle() {
-    QElapsedTimer clock;
-    clock.start();
-    waitFor([&] { return clock.elapsed() > 700; }, 1000);
-}
-
-} // namespace
+using zepa::bench::median;
+using zepa::bench::settle;
+using zepa::bench::spread;
+using zepa::bench::timeToLoad;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -54,21 +54,14 @@ protected:
         const QRect place = screen.geometry(window);
         screen.click(place.x() + place.width() / 2,
                      place.y() + place.height() / 3 + 20 * clicks_++);
-        quint32 question = 0;
-        ASSERT_TRUE(waitFor(
-            [&] {
-                for (quint32 id : screen.windowsNamed(QStringLiteral("ZEPA")))
-                    if (screen.title(id) == QStringLiteral("ZEPA")) question = id;
-                return question != 0;
-            },
-            15000))
-            << "no question; windows: " << [&] {
-                   QStringList titles;
-                   for (quint32 id : screen.windowsNamed(QString()))
-                       titles << screen.title(id);
-                   screen.screenshot(QDir::tempPath() + QStringLiteral("/e2e_export-failure.png"));
-                   return titles.join(QStringLiteral(" | ")).toStdString();
-               }();
+        const quint32 question = screen.waitForWindowTitled(QStringLiteral("ZEPA"), 15000);
+        ASSERT_NE(question, 0u) << "no question; windows: " << [&] {
+            QStringList titles;
+            for (quint32 id : screen.windowsNamed(QString()))
+                titles << screen.title(id);
+            screen.screenshot(QDir::tempPath() + QStringLiteral("/e2e_export-failure.png"));
+            return titles.join(QStringLiteral(" | ")).toStdString();
+        }();
         screen.pressKey(question, QStringLiteral("Return"));
         ASSERT_TRUE(
             waitFor([&] { return !screen.windowsNamed(QString()).contains(question); }, 20000));

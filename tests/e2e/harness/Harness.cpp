@@ -24,6 +24,19 @@ QString builtProgram(const QString& name) {
     return QStringLiteral(ZEPA_BIN_DIR) + QLatin1Char('/') + name;
 }
 
+QString japaneseFontFolders() {
+    QProcess list;
+    list.start(QStringLiteral("fc-list"), {QStringLiteral(":lang=ja"), QStringLiteral("file")});
+    list.waitForFinished(30000);
+    QStringList folders;
+    for (const QString& line : QString::fromLocal8Bit(list.readAll()).split(u'\n')) {
+        const QString file = line.section(u':', 0, 0).trimmed();
+        if (!file.isEmpty()) folders << QFileInfo(file).path();
+    }
+    folders.removeDuplicates();
+    return folders.join(u' ');
+}
+
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
@@ -282,6 +295,26 @@ void ProgramRun::startReadOnly(const QString& program, const QString& workingFol
     process_.waitForStarted(10000);
 }
 
+void ProgramRun::startWithoutSystemQt(const QString& program, const QString& hidden,
+                                      const QString& readOnlyFolder) {
+    // A file of a library is masked with /dev/null, its links follow; the program runs in
+    // its own folder.
+    static const char* const script = R"sh(set -e
+for f in /usr/lib/*/libQt6*.so*; do [ -L "$f" ] || mount --bind /dev/null "$f"; done
+for d in /usr/lib/qt6 /usr/share/qt6 /usr/lib/*/qt6 $1; do
+    [ -d "$d" ] && mount -t tmpfs -o ro,size=4k zepa-mask "$d"
+done
+if [ -n "$2" ]; then mount --bind "$2" "$2"; mount -o remount,bind,ro "$2"; fi
+cd "$(dirname "$3")"
+exec "$3"
+)sh";
+    const QString folder = QFileInfo(program).path();
+    start(QStringLiteral("unshare"), folder,
+          {QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private"),
+           QStringLiteral("/bin/sh"), QStringLiteral("-c"), QString::fromLatin1(script),
+           QStringLiteral("sh"), hidden, readOnlyFolder, program});
+}
+
 bool ProgramRun::waitForExit(int timeoutMs) {
     return waitFor([this] { return process_.state() == QProcess::NotRunning; }, timeoutMs);
 }
@@ -323,6 +356,18 @@ quint32 Screen::waitForWindow(const QString& text, int timeoutMs) const {
         [&] {
             const QList<quint32> found = windowsNamed(text);
             window = found.isEmpty() ? 0 : found.first();
+            return window != 0;
+        },
+        timeoutMs);
+    return window;
+}
+
+quint32 Screen::waitForWindowTitled(const QString& title, int timeoutMs) const {
+    quint32 window = 0;
+    waitFor(
+        [&] {
+            for (quint32 id : windowsNamed(title))
+                if (this->title(id) == title) window = id;
             return window != 0;
         },
         timeoutMs);

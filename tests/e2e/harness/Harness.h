@@ -20,6 +20,10 @@ namespace zepa::e2e {
 // Where the build put `zepa` and `vuno`.
 QString builtProgram(const QString& name);
 
+// The folders of the system's fonts that can show Japanese, separated by blanks: what
+// ProgramRun::startWithoutSystemQt hides to stand for a PC without a Japanese font.
+QString japaneseFontFolders();
+
 // Serves window events (and the HTTP server) until `condition` holds or `timeoutMs` passes.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 
@@ -102,6 +106,11 @@ public:
     // Starts it in a private mount namespace where `readOnlyFolder` is mounted read-only.
     void startReadOnly(const QString& program, const QString& workingFolder,
                        const QString& readOnlyFolder);
+    // Starts it in a private mount namespace that stands for a PC without Qt: every system
+    // Qt library reads as empty, Qt's system folders and the `hidden` folders (separated by
+    // blanks) are empty, and `readOnlyFolder`, when given, is mounted read-only.
+    void startWithoutSystemQt(const QString& program, const QString& hidden,
+                              const QString& readOnlyFolder = {});
     bool waitForExit(int timeoutMs);
     bool running() const { return process_.state() != QProcess::NotRunning; }
     int exitCode() const { return process_.exitCode(); }
@@ -129,6 +138,8 @@ public:
     QList<quint32> windowsNamed(const QString& text) const;
     // Waits for a window whose title contains `text`; 0 when none came.
     quint32 waitForWindow(const QString& text, int timeoutMs) const;
+    // Waits for a window whose title is exactly `title` (a question box); 0 when none came.
+    quint32 waitForWindowTitled(const QString& title, int timeoutMs) const;
     QString title(quint32 window) const;
     QRect geometry(quint32 window) const;
     // Asks the window to close, as its close box would. A request that arrives while the

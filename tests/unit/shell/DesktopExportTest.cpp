@@ -105,6 +105,33 @@ TEST_F(DesktopExportTest, AnExportRunsOnItsOwnInTheSubFolderLayout) {
     EXPECT_TRUE(test.dialogs.messages.isEmpty());
 }
 
+TEST_F(DesktopExportTest, AnExportOfAProgramWithItsOwnQtTakesTheQtAlong) {
+    dir.write(u("P/qt.conf"), "[Paths]\nPrefix=runtime\n");
+    dir.write(u("P/runtime/lib/libQt6Core.so.6"), "core");
+    dir.write(u("P/runtime/libexec/QtWebEngineProcess"), "helper");
+    QFile::setPermissions(dir.host(u("P/runtime/libexec/QtWebEngineProcess")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    run(dir.win(u("P/教材")), u("みんな"), false);
+    EXPECT_FALSE(dir.exists(u("Desktop/みんな/runtime"))) << "a copy takes the material only";
+
+    run(dir.win(u("P/教材")), u("みんな"), true);
+    EXPECT_EQ(dir.read(u("Desktop/みんな/qt.conf")), "[Paths]\nPrefix=runtime\n");
+    EXPECT_EQ(dir.read(u("Desktop/みんな/runtime/lib/libQt6Core.so.6")), "core");
+    EXPECT_TRUE(
+        QFileInfo(dir.host(u("Desktop/みんな/runtime/libexec/QtWebEngineProcess"))).isExecutable());
+    EXPECT_TRUE(test.dialogs.messages.isEmpty());
+
+    // The exported copy exports itself again: its Qt is its own target and stays untouched.
+    state.VUNOEDIR = dir.win(u("Desktop/みんな/教材/VUNO"));
+    state.programFile = dir.win(u("Desktop/みんな/教材.exe"));
+    const QDateTime stamp =
+        QFileInfo(dir.host(u("Desktop/みんな/runtime/lib/libQt6Core.so.6"))).lastModified();
+    run(dir.win(u("Desktop/みんな/教材")), u("みんな"), true);
+    EXPECT_EQ(QFileInfo(dir.host(u("Desktop/みんな/runtime/lib/libQt6Core.so.6"))).lastModified(),
+              stamp);
+    EXPECT_TRUE(test.dialogs.messages.isEmpty());
+}
+
 TEST_F(DesktopExportTest, AnExportedCopyExportingItselfAgainChangesNoFile) {
     run(dir.win(u("P/教材")), u("みんな"), true);
     state.VUNOEDIR = dir.win(u("Desktop/みんな/教材/VUNO"));
