@@ -19,7 +19,7 @@ packages=(
     xclip imagemagick
     openbox wine wine64 gcc-mingw-w64-x86-64
     fonts-noto-cjk
-    patchelf icu-devtools binutils python3-fonttools xorriso zstd squashfs-tools squashfuse fuseiso fuse3 util-linux qt6-translations-l10n
+    patchelf icu-devtools binutils python3-fonttools xorriso zstd squashfs-tools squashfuse fuseiso fuse3 util-linux
     clang clang-format-14 clang-tidy-14 libclang-rt-14-dev cppcheck
 )
 if [ "${1:-}" = "--bench" ]; then
