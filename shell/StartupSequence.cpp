@@ -179,7 +179,8 @@ void StartupSequence::copyStarterWorks() {
         const QString target = s.ZEPAHOZON + name;
         const QString source = withBackslash(s.VUNOEDIR) + name;
         if (files.fileExists(target) || !files.fileExists(source)) continue;
-        if (files.copyFile(source, target, false) && files.isReadOnly(target))
+        // Another PC starting in the same folder may copy the same work at the same moment.
+        if (files.copyNewFile(source, target) == NewFile::Created && files.isReadOnly(target))
             files.clearReadOnly(target);
     }
 }
