@@ -16,6 +16,7 @@ packages=(
     libcanberra-dev libcanberra-pulse sound-theme-freedesktop
     xvfb xauth xdotool x11-utils curl
     xclip imagemagick
+    samba smbnetfs fuse3
     openbox wine wine64 gcc-mingw-w64-x86-64
     fonts-noto-cjk
     clang clang-format-14 clang-tidy-14 libclang-rt-14-dev cppcheck
