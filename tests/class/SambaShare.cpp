@@ -78,6 +78,10 @@ SambaShare::~SambaShare() {
     stop(smbd_);
 }
 
+QString SambaShare::readOnlyMounted() const {
+    return mountPoint_ + QStringLiteral("/127.0.0.1:%1/readonly").arg(port_);
+}
+
 bool SambaShare::fail(const QString& why) {
     if (failure_.isEmpty()) failure_ = why;
     return false;
@@ -96,7 +100,7 @@ bool SambaShare::startSamba() {
     port_ = freePort();
     if (port_ == 0) return fail(QStringLiteral("no free port on 127.0.0.1"));
     for (const char* folder : {"private", "lock", "state", "cache", "pid", "ncalrpc", "share",
-                               "mnt", "client/.smb", "client/state", "client/cache"})
+                               "readonly", "mnt", "client/.smb", "client/state", "client/cache"})
         QDir().mkpath(base_ + QLatin1Char('/') + QLatin1String(folder));
     // Samba serves the share as the test user, who must pass through every folder above it:
     // else the share looks empty and takes nothing.
@@ -132,7 +136,10 @@ bool SambaShare::startSamba() {
                                            "  disable spoolss = yes\n"
                                            "[share]\n"
                                            "  path = %2/share\n"
-                                           "  read only = no\n")
+                                           "  read only = no\n"
+                                           "[readonly]\n"
+                                           "  path = %2/readonly\n"
+                                           "  read only = yes\n")
                                 .arg(port_)
                                 .arg(b)
                                 .toUtf8();

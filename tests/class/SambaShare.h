@@ -26,6 +26,10 @@ public:
     QString mounted() const { return mounted_; }
     // The same folder as Samba itself keeps it, where the bytes really land.
     QString serverFolder() const { return serverFolder_; }
+    // A second share that takes no writes, as a school serves its material; what the test puts
+    // into `readOnlyServerFolder()` shows in `readOnlyMounted()`.
+    QString readOnlyMounted() const;
+    QString readOnlyServerFolder() const { return base_ + QStringLiteral("/readonly"); }
     // ZEPA_DRIVES for a program that reaches the share as `unc` ("\\server\share").
     QString driveSetting(const QString& unc) const { return unc + QLatin1Char('=') + mounted_; }
 
