@@ -15,8 +15,7 @@ namespace {
 
 // The file system knows no such call (renameat2 flags, hard links): try the next way.
 bool unsupported(int error) {
-    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP ||
-           error == EPERM;
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP || error == EPERM;
 }
 
 Outcome made() {

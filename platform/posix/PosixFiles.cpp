@@ -112,7 +112,7 @@ bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite
     if (!QFileInfo(source).isFile())
         return failed(copying, to, QStringLiteral("The source is not a file"));
     if (QFileInfo::exists(target)) {
-        if (!overwrite || QFileInfo(target).isDir()) return failed(copying, to, kExists);
+        if (QFileInfo(target).isDir()) return failed(copying, to, kExists);
         if (hostReadOnly(target)) return failed(copying, to, kReadOnly);
         const QString temporary = temporaryBeside(target);
         if (!sourceFile.copy(temporary)) return failed(copying, to, sourceFile.errorString());
