@@ -5,6 +5,8 @@
 //   class_pupil newwork <save folder> <VUNO folder> <start file> <report file>
 //     "new work"; VUNO would then open the work, and the pupil saves their own text into it.
 //     Report: the work's Windows path, a tab, the bytes VUNO found in it (before the save).
+//   class_pupil click <save folder> <VUNO folder> <start file> <report file>
+//     "new work" alone, without the pupil's save (for counting its calls).
 //   class_pupil fetch <address> <destination> <start file> <report file>
 //     A link to a web project fetched into the save folder; the pupil's VUNO reads it.
 //     Report: 1 or 0 (DLFLG), a tab, the bytes it read.
@@ -85,7 +87,7 @@ int main(int argc, char** argv) {
     RecordingWindow window;
     StartedWork vuno;
 
-    if (mode == QStringLiteral("newwork")) {
+    if (mode == QStringLiteral("newwork") || mode == QStringLiteral("click")) {
         state.ZEPAHOZON = args[2];
         state.VUNOEDIR = args[3];
         state.VUNOEXE = args[3] + QStringLiteral("\\vuno.exe");
@@ -94,8 +96,9 @@ int main(int argc, char** argv) {
         bar.newWork();
         const QByteArray found = files.readAll(vuno.work).value_or(QByteArray());
         // The pupil's own work, saved by VUNO into the file it opened.
-        files.writeAll(vuno.work, QStringLiteral("work of %1").arg(vuno.work).toUtf8() + '|' +
-                                      reportFile.toUtf8());
+        if (mode == QStringLiteral("newwork"))
+            files.writeAll(vuno.work, QStringLiteral("work of %1").arg(vuno.work).toUtf8() + '|' +
+                                          reportFile.toUtf8());
         report(reportFile, vuno.work.toUtf8() + '\t' + found);
         return 0;
     }
