@@ -23,8 +23,8 @@ packages=(
 )
 if [ "${1:-}" = "--bench" ]; then
     # OpenCV, ImageMagick and Pillow serve as yardsticks for the bitmap benchmarks, cjpeg
-    # for the region capture's JPEG.
-    packages+=(libbenchmark-dev libopencv-dev python3-pil libjpeg-turbo-progs)
+    # for the region capture's JPEG; strace counts the calls on a share.
+    packages+=(libbenchmark-dev libopencv-dev python3-pil libjpeg-turbo-progs strace)
 fi
 
 missing=()
