@@ -2,6 +2,8 @@
 // relies on there, checked in Samba's own folder.
 
 #include "SambaShare.h"
+#include "capture/RegionCapture.h"
+#include "fakes/FakePlatform.h"
 #include "platform/posix/PosixFiles.h"
 
 #include <QCoreApplication>
@@ -125,6 +127,25 @@ TEST_F(ShareFilesTest, FolderProbesTellAWritableShareFromAReadOnlyOne) {
     EXPECT_EQ(onServer("1.vnx"), "starter");
     EXPECT_EQ(QDir(share_->readOnlyServerFolder() + QStringLiteral("/教材")).entryList(QDir::Files),
               QStringList{"1.vnx"});
+}
+
+// A region saved under a new name on the share: the picture is on the server.
+TEST_F(ShareFilesTest, ACaptureSavedUnderANewNameLandsOnTheServer) {
+    zepa::testing::FakeClipboard clipboard;
+    zepa::testing::FakeDialogs dialogs;
+    zepa::testing::FakeFeedback feedback;
+    RegionCapture capture(*files_, clipboard, dialogs, feedback);
+    QImage grab(64, 48, QImage::Format_RGB32);
+    grab.fill(Qt::darkGreen);
+    dialogs.saveAs = works("shot.png");
+    capture.begin(grab);
+    capture.Image1MouseDown(QPoint(2, 2), false);
+    capture.Image1MouseMove(QPoint(40, 30));
+    capture.Image1MouseUp(nullptr);
+    EXPECT_TRUE(onServer("shot.png").startsWith("\x89PNG"))
+        << onServer("shot.png").left(8).toHex().toStdString();
+    EXPECT_TRUE(dialogs.errors.isEmpty());
+    EXPECT_EQ(serverEntries(), QStringList{"shot.png"});
 }
 
 int main(int argc, char** argv) {
