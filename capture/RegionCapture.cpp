@@ -80,7 +80,12 @@ void RegionCapture::HCOPY(QObject* owner) {
         return;
     }
     const QByteArray bytes = encodePicture(NBMP, format);
-    if (bytes.isEmpty() || !files_.writeAll(F, bytes)) {
+    // A name that was free when the pupil chose it is claimed, never written over: another PC
+    // on the same share may have saved under it since.
+    const bool saved = !bytes.isEmpty() &&
+                       (files_.anyExists(F) ? files_.writeAll(F, bytes)
+                                            : files_.createNewFile(F, bytes) == NewFile::Created);
+    if (!saved) {
         qCInfo(lcCapture).noquote() << "Not saved:" << F << files_.errorString();
         dialogs_.error(kNotSaved + F);
     }

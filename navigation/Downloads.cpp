@@ -88,9 +88,16 @@ bool Downloads::landsInItsFolder(const QString& dest) const {
 
 bool Downloads::FFCOPY(const QString& FromF, const QString& ToF) {
     if (platform_.files.fileExists(ToF)) return true;
-    if (!platform_.files.copyFile(FromF, ToF, false)) return false;
-    if (platform_.files.isReadOnly(ToF)) platform_.files.clearReadOnly(ToF);
-    return true;
+    switch (platform_.files.copyNewFile(FromF, ToF)) {
+    case NewFile::Created:
+        if (platform_.files.isReadOnly(ToF)) platform_.files.clearReadOnly(ToF);
+        return true;
+    case NewFile::Taken: // another pupil's copy came first: it is the same file
+        return platform_.files.fileExists(ToF);
+    case NewFile::Failed:
+        break;
+    }
+    return false;
 }
 
 void Downloads::VUNODL(const QString& S1, const QString& S2, const std::function<void()>& done) {

@@ -16,6 +16,14 @@ struct TreeCopyResult {
     QStringList failed; ///< Windows paths of the source files (or folders) that could not be copied
 };
 
+// What a creation that must replace nothing came to.
+enum class NewFile {
+    Created, ///< the name was free and now holds the whole content
+    Taken, ///< something of that name was there already, or another process claimed it first; it is
+           ///< left as it was
+    Failed, ///< nothing was created, for another reason (errorString says which)
+};
+
 // Told before each file of a tree copy: files done so far, all files, the file's Windows
 // path. Answers false to stop the copy.
 using TreeCopyProgress = std::function<bool(int done, int total, const QString& file)>;
@@ -39,9 +47,19 @@ public:
     // True when something new can be created in the folder: tried with a folder of a
     // unique name that is removed again.
     virtual bool canCreateIn(const QString& folder) = 0;
-    // Copies a file. Without overwrite an existing target makes it fail, and a read-only
-    // target is never replaced. False on failure.
+    // Copies a file. Without overwrite it is copyNewFile: an existing target, also one that
+    // another process creates meanwhile, makes it fail. A read-only target is never replaced.
+    // False on failure.
     virtual bool copyFile(const QString& from, const QString& to, bool overwrite) = 0;
+    // Each of these three claims the name at the file system in one step, so that of two
+    // processes (or two PCs on one share) asking for one name at once, one gets it and the
+    // other hears Taken; nothing that is there is ever replaced.
+    // Creates the file with the bytes; others may see it growing while they go in.
+    virtual NewFile createNewFile(const QString& path, const QByteArray& bytes) = 0;
+    // Copies a file to a free name, whole or not at all; the copy is read-only when the source is.
+    virtual NewFile copyNewFile(const QString& from, const QString& to) = 0;
+    // Renames a file to a free name; the file stays where it was unless it was moved.
+    virtual NewFile moveNewFile(const QString& from, const QString& to) = 0;
     // False when the file could not be deleted (also when it was missing or is read-only).
     virtual bool deleteFile(const QString& path) = 0;
     // The read-only attribute: on POSIX, no write permission for anyone. A read-only file

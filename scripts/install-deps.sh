@@ -17,6 +17,7 @@ packages=(
     libcanberra-dev libcanberra-pulse sound-theme-freedesktop
     xvfb xauth xdotool x11-utils curl
     xclip imagemagick
+    samba smbnetfs fuse3
     openbox wine wine64 gcc-mingw-w64-x86-64
     fonts-noto-cjk
     patchelf icu-devtools binutils python3-fonttools xorriso zstd squashfs-tools squashfuse fuseiso fuse3 util-linux
@@ -24,8 +25,8 @@ packages=(
 )
 if [ "${1:-}" = "--bench" ]; then
     # OpenCV, ImageMagick and Pillow serve as yardsticks for the bitmap benchmarks, cjpeg
-    # for the region capture's JPEG.
-    packages+=(libbenchmark-dev libopencv-dev python3-pil libjpeg-turbo-progs)
+    # for the region capture's JPEG; strace counts the calls on a share.
+    packages+=(libbenchmark-dev libopencv-dev python3-pil libjpeg-turbo-progs strace)
 fi
 
 missing=()

@@ -52,20 +52,37 @@ void showOpenClipButton(MainWindowPort& window, bool shown) {
     window.setButtonHint(Button::SpeedButton10, shown ? kOpenClipHint : kOpenStartHint);
 }
 
-QString newWorkName(const Files& files, const QString& folder) {
+namespace {
+
+QString workName(qint64 n) {
+    return QStringLiteral("NEW%1.vnx").arg(n);
+}
+
+qint64 firstFreeWork(const Files& files, const QString& folder) {
     QSet<QString> taken;
     for (const QString& name : files.listFiles(folder, {QStringLiteral("NEW*.vnx")}))
         taken.insert(name.toLower());
     for (qint64 n = 1;; ++n) {
-        const QString name = QStringLiteral("NEW%1.vnx").arg(n);
-        if (!taken.contains(name.toLower()) && !files.anyExists(folder + name)) return name;
+        const QString name = workName(n);
+        if (!taken.contains(name.toLower()) && !files.anyExists(folder + name)) return n;
     }
 }
 
+} // namespace
+
+QString newWorkName(const Files& files, const QString& folder) {
+    return workName(firstFreeWork(files, folder));
+}
+
+QString claimNewWork(Files& files, const QString& folder, const QByteArray& content) {
+    for (qint64 n = firstFreeWork(files, folder);; ++n)
+        if (files.createNewFile(folder + workName(n), content) != NewFile::Taken)
+            return workName(n);
+}
+
 SideBar::SideBar(MainState& state, TextFiles& text, Platform& platform, MainWindowPort& window,
-                 Openers& openers, CopyUnlessPresent FFCOPY)
-    : state_(state), text_(text), platform_(platform), window_(window), openers_(openers),
-      FFCOPY_(std::move(FFCOPY)) {}
+                 Openers& openers)
+    : state_(state), text_(text), platform_(platform), window_(window), openers_(openers) {}
 
 bool SideBar::refuseWithoutSaveFolder() {
     if (!state_.ZEPAHOZON.isEmpty()) return false;
@@ -75,10 +92,13 @@ bool SideBar::refuseWithoutSaveFolder() {
 
 void SideBar::newWork() {
     if (refuseWithoutSaveFolder()) return;
-    const QString work = state_.ZEPAHOZON + newWorkName(platform_.files, state_.ZEPAHOZON);
+    // A whole class may click at once into one folder: the name is claimed, not looked up.
+    const std::optional<QByteArray> content =
+        platform_.files.readAll(state_.VUNOEDIR + QStringLiteral("\\NEW.vnx"));
     // Without the template VUNO still starts, with the name of a work it has to create.
-    FFCOPY_(state_.VUNOEDIR + QStringLiteral("\\NEW.vnx"), work);
-    openers_.SHELLVUNOE(state_.VUNOEXE, work);
+    const QString name = content ? claimNewWork(platform_.files, state_.ZEPAHOZON, *content)
+                                 : newWorkName(platform_.files, state_.ZEPAHOZON);
+    openers_.SHELLVUNOE(state_.VUNOEXE, state_.ZEPAHOZON + name);
 }
 
 void SideBar::openWorks() {

@@ -6,13 +6,15 @@
 #include "launcher/Openers.h"
 #include "platform/Platform.h"
 
-#include <functional>
-
 namespace zepa {
 
 // The first "NEW" + n + ".vnx" (n = 1, 2, …) that names nothing in `folder`, whatever the
 // case of the names already there: a gap left by a deleted work is filled first.
 QString newWorkName(const Files& files, const QString& folder);
+// Claims the first free "NEW" + n + ".vnx" in `folder` with `content`: a name another pupil
+// takes at the same moment is passed over for the next n. The name, also when nothing could be
+// created there.
+QString claimNewWork(Files& files, const QString& folder, const QByteArray& content);
 
 // The hint of the clip button with a clip set or without.
 QString clipButtonHint(bool clipSet);
@@ -25,11 +27,8 @@ void showOpenClipButton(MainWindowPort& window, bool shown);
 // it refuse with the default beep.
 class SideBar {
 public:
-    // Copies a file unless the target exists (the transfers' FFCOPY).
-    using CopyUnlessPresent = std::function<bool(const QString& from, const QString& to)>;
-
     SideBar(MainState& state, TextFiles& text, Platform& platform, MainWindowPort& window,
-            Openers& openers, CopyUnlessPresent FFCOPY);
+            Openers& openers);
 
     // SpeedButton6: a copy of VUNO's template under the first free name, opened in VUNO.
     void newWork();
@@ -57,7 +56,6 @@ private:
     Platform& platform_;
     MainWindowPort& window_;
     Openers& openers_;
-    CopyUnlessPresent FFCOPY_;
 };
 
 } // namespace zepa

@@ -197,7 +197,8 @@ void StartupSequence::copyStarterWorks() {
         if (!files.staysInside(s.ZEPAHOZON, target) || !files.staysInside(s.VUNOEDIR, source))
             continue;
         if (files.fileExists(target) || !files.fileExists(source)) continue;
-        if (files.copyFile(source, target, false) && files.isReadOnly(target))
+        // Another PC starting in the same folder may copy the same work at the same moment.
+        if (files.copyNewFile(source, target) == NewFile::Created && files.isReadOnly(target))
             files.clearReadOnly(target);
     }
 }

@@ -140,13 +140,7 @@ private:
     Downloads downloads_;
     NavigationFilter filter_;
     CopyProgressWindow copyProgress_{this};
-    SideBar sideBar_{state_,
-                     text_,
-                     platform_,
-                     *this,
-                     openers_,
-                     [this](const QString& from, const QString& to) {
-                         return downloads_.FFCOPY(from, to); }};
+    SideBar sideBar_{state_, text_, platform_, *this, openers_};
     std::function<TForm2*()> waitNotice_;
     std::map<Button, QToolButton*> buttons_;
     bool shown_ = false;

@@ -1,6 +1,7 @@
 #include "platform/posix/PosixFiles.h"
 
 #include "platform/Logging.h"
+#include "platform/posix/ExclusiveFiles.h"
 
 #include <QCollator>
 #include <QDir>
@@ -138,6 +139,7 @@ QString temporaryBeside(const QString& path) {
 bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite) {
     const QString source = hostPath(from);
     const QString target = hostPath(to);
+    if (!overwrite) return copyNewFile(from, to) == NewFile::Created;
     const QString copying = QStringLiteral("Copying %1 to").arg(from);
     if (source.isEmpty() || target.isEmpty()) return failed(copying, to, kNoHostPath);
     if (leadsOutOfItsFolder(target)) return failed(copying, to, kLinkOut);
@@ -145,7 +147,7 @@ bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite
     if (!QFileInfo(source).isFile())
         return failed(copying, to, QStringLiteral("The source is not a file"));
     if (QFileInfo::exists(target)) {
-        if (!overwrite || QFileInfo(target).isDir()) return failed(copying, to, kExists);
+        if (QFileInfo(target).isDir()) return failed(copying, to, kExists);
         if (hostReadOnly(target)) return failed(copying, to, kReadOnly);
         const QString temporary = temporaryBeside(target);
         if (!sourceFile.copy(temporary)) return failed(copying, to, sourceFile.errorString());
@@ -252,6 +254,66 @@ QStringList PosixFiles::listFiles(const QString& folder, const QStringList& mask
         return order != 0 ? order < 0 : a < b;
     });
     return names;
+}
+
+std::optional<NewFile> PosixFiles::refuseNew(const QString& operation, const QString& path,
+                                             const QString& host) {
+    if (host.isEmpty()) {
+        failed(operation, path, kNoHostPath);
+        return NewFile::Failed;
+    }
+    if (mayCreate(host)) return std::nullopt;
+    if (QFileInfo(host).isSymLink() || QFileInfo::exists(host)) {
+        error_ = kExists;
+        return NewFile::Taken;
+    }
+    failed(operation, path, kReadOnlyFolder);
+    return NewFile::Failed;
+}
+
+NewFile PosixFiles::newFileOutcome(const QString& operation, const QString& path, NewFile result,
+                                   int error) {
+    if (result == NewFile::Taken)
+        error_ = kExists; // a name that is taken is an answer, not worth a log line
+    else if (result == NewFile::Failed)
+        failed(operation, path, QString::fromLocal8Bit(std::strerror(error)));
+    return result;
+}
+
+NewFile PosixFiles::createNewFile(const QString& path, const QByteArray& bytes) {
+    const QString creating = QStringLiteral("Creating");
+    const QString host = hostPath(path);
+    if (const auto refused = refuseNew(creating, path, host)) return *refused;
+    const exclusive::Outcome made = exclusive::createNew(QFile::encodeName(host), bytes);
+    return newFileOutcome(creating, path, made.result, made.error);
+}
+
+NewFile PosixFiles::copyNewFile(const QString& from, const QString& to) {
+    const QString copying = QStringLiteral("Copying %1 to").arg(from);
+    const QString source = hostPath(from);
+    const QString target = hostPath(to);
+    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+        failed(copying, to, QStringLiteral("The source is not a file"));
+        return NewFile::Failed;
+    }
+    if (const auto refused = refuseNew(copying, to, target)) return *refused;
+    const exclusive::Outcome copied =
+        exclusive::copyNew(QFile::encodeName(source), QFile::encodeName(target));
+    return newFileOutcome(copying, to, copied.result, copied.error);
+}
+
+NewFile PosixFiles::moveNewFile(const QString& from, const QString& to) {
+    const QString moving = QStringLiteral("Moving %1 to").arg(from);
+    const QString source = hostPath(from);
+    const QString target = hostPath(to);
+    if (source.isEmpty()) {
+        failed(moving, to, kNoHostPath);
+        return NewFile::Failed;
+    }
+    if (const auto refused = refuseNew(moving, to, target)) return *refused;
+    const exclusive::Outcome moved =
+        exclusive::moveNew(QFile::encodeName(source), QFile::encodeName(target));
+    return newFileOutcome(moving, to, moved.result, moved.error);
 }
 
 QString PosixFiles::currentFolder() const {

@@ -25,6 +25,9 @@ public:
     bool createFolder(const QString& path, bool withParents) override;
     bool canCreateIn(const QString& folder) override;
     bool copyFile(const QString& from, const QString& to, bool overwrite) override;
+    NewFile createNewFile(const QString& path, const QByteArray& bytes) override;
+    NewFile copyNewFile(const QString& from, const QString& to) override;
+    NewFile moveNewFile(const QString& from, const QString& to) override;
     bool deleteFile(const QString& path) override;
     bool isReadOnly(const QString& path) const override;
     bool clearReadOnly(const QString& path) override;
@@ -44,6 +47,11 @@ public:
 private:
     // Keeps and logs the reason; returns false for the caller to pass on.
     bool failed(const QString& operation, const QString& path, const QString& reason);
+    // Where a new file may not go (unmapped, a read-only folder), the outcome; else nothing.
+    std::optional<NewFile> refuseNew(const QString& operation, const QString& path,
+                                     const QString& host);
+    NewFile newFileOutcome(const QString& operation, const QString& path, NewFile result,
+                           int error);
 
     PathMapper mapper_;
     QString error_;

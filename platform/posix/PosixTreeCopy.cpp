@@ -3,12 +3,13 @@
 
 #include "platform/posix/PosixFiles.h"
 
+#include "platform/posix/ExclusiveFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -57,16 +58,6 @@ void walk(const QByteArray& root, const QByteArray& relative, std::vector<Entry>
     }
 }
 
-bool copyBytes(int from, int to, off_t size) {
-    off_t offset = 0;
-    while (offset < size) {
-        const ssize_t sent = sendfile(to, from, &offset, size_t(size - offset));
-        if (sent < 0) return false;
-        if (sent == 0) break;
-    }
-    return true;
-}
-
 enum class FileOutcome { Copied, Same, Failed };
 
 // A new file at `path` with the bytes and mode of the open source; nothing stays on failure.
@@ -74,7 +65,7 @@ bool writeNew(int in, const struct stat& from, const QByteArray& path) {
     const int out =
         open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, from.st_mode & 07777);
     if (out < 0) return false;
-    const bool ok = copyBytes(in, out, from.st_size);
+    const bool ok = exclusive::copyContent(in, out, from.st_size);
     if (close(out) != 0 || !ok) {
         unlink(path.constData());
         return false;

@@ -1,12 +1,16 @@
 #include "platform/posix/QtTransfers.h"
 
+#include "platform/posix/ExclusiveFiles.h"
+#include "platform/posix/PosixFiles.h"
+
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QTemporaryFile>
+#include <QThread>
 #include <QUrl>
 
 namespace zepa {
@@ -15,24 +19,44 @@ namespace {
 
 // Bounds what waits between the socket and the disk; a full buffer pauses the socket.
 const qint64 kReadBufferBytes = 1 << 20;
+// How long a claim in flight may show as an empty file before it counts as the file.
+const int kClaimLandsWithinMs = 3000;
 
-// One running fetch: its reply and the temporary file that only it writes. Unnamed where the
-// file system allows it, so not even a crash leaves it behind.
+// True once `target` is a file to open. On a mount without renameat2 and link (a FUSE SMB
+// mount), another pupil's fetch claims the name with an empty file and renames its bytes over
+// it a moment later; until then the file is not the project yet. False when the name is free
+// again (that fetch failed) or holds a folder.
+bool landed(const QString& target) {
+    const QDeadlineTimer deadline(kClaimLandsWithinMs);
+    for (;;) {
+        const QFileInfo info(target);
+        if (!info.isFile()) return false;
+        if (info.size() > 0 || deadline.hasExpired()) return true;
+        QThread::msleep(5);
+    }
+}
+
+// One running fetch: its reply and the temporary file that only it writes, beside the target.
+// A file of its own name, closed before it is moved into place: a share refuses to rename an
+// open file, and QTemporaryFile keeps its file open until it goes.
 class Job : public QObject {
     Q_DISABLE_COPY_MOVE(Job)
 
 public:
     Job(QObject* parent, quint64 id, QString target)
-        : QObject(parent), id(id), target(std::move(target)),
-          part(this->target + QStringLiteral(".XXXXXX.part")) {}
+        : QObject(parent), id(id), target(std::move(target)), part(temporaryBeside(this->target)) {}
     ~Job() override {
         if (reply) {
             reply->disconnect(this);
             reply->abort();
             delete reply;
         }
-        // QTemporaryFile removes its file unless it was renamed into place.
+        if (!placed) {
+            part.close();
+            part.remove();
+        }
     }
+    bool open() { return part.open(QIODevice::WriteOnly | QIODevice::NewOnly); }
     void take() {
         if (!reply->isOpen()) return;
         const QByteArray chunk = reply->readAll();
@@ -51,19 +75,29 @@ public:
         return reply->isFinished() && reply->error() == QNetworkReply::NoError && !writeFailed &&
                status >= 200 && status < 300 && whole;
     }
-    // A file that appeared meanwhile stays as it is and counts as in place.
+    // A file that appeared meanwhile stays as it is and counts as in place: forty pupils who
+    // fetch one project into one folder get one file. The move into place is a single claim at
+    // the file system, so a file that appears during it is never replaced either.
     bool store() {
         if (!part.flush()) return false;
         part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                             QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
-        const bool renamed = !QFileInfo::exists(target) && part.rename(target);
-        if (renamed) part.setAutoRemove(false);
-        return renamed || QFileInfo::exists(target);
+        part.close();
+        if (part.error() != QFileDevice::NoError) return false;
+        const QByteArray name = QFile::encodeName(part.fileName());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const NewFile result = exclusive::moveNew(name, QFile::encodeName(target)).result;
+            placed = result == NewFile::Created;
+            if (result != NewFile::Taken) return placed;
+            if (landed(target)) return true;
+        }
+        return false;
     }
 
     quint64 id;
     QString target;
-    QTemporaryFile part;
+    QFile part;
+    bool placed = false;
     QNetworkReply* reply = nullptr;
     qint64 received = 0;
     bool writeFailed = false;
@@ -81,7 +115,12 @@ public:
         if (!manager_) manager_ = new QNetworkAccessManager(this);
         auto* job = new Job(this, id, target);
         jobs_[id] = job;
-        if (QFileInfo::exists(target) || !job->part.open()) {
+        // Another pupil's fetch of the same file may have placed it since the caller looked.
+        if (landed(target)) {
+            finish(job, true);
+            return;
+        }
+        if (!job->open()) {
             finish(job, false);
             return;
         }

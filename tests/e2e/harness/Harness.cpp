@@ -260,6 +260,7 @@ QProcessEnvironment ProgramRun::environment() const {
     env.insert(QStringLiteral("DISPLAY"), display_.display());
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("ZEPA_DRIVES"));
+    if (!drives_.isEmpty()) env.insert(QStringLiteral("ZEPA_DRIVES"), drives_);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     // Every Qt message starts with its type and category, for unexpectedMessages().
     env.insert(QStringLiteral("QT_MESSAGE_PATTERN"),

@@ -101,6 +101,8 @@ class ProgramRun {
 public:
     ProgramRun(const Xvfb& display, const Layout& layout, const StubOpener* opener = nullptr);
     ~ProgramRun();
+    // ZEPA_DRIVES for the program ("\\server\share=/mnt/share"); none unless set.
+    void setDrives(const QString& drives) { drives_ = drives; }
     // Starts `program` (host path) in the folder `workingFolder`.
     void start(const QString& program, const QString& workingFolder, const QStringList& args = {});
     // Starts it in a private mount namespace where `readOnlyFolder` is mounted read-only.
@@ -128,6 +130,7 @@ private:
     const StubOpener* opener_;
     QProcess process_;
     QByteArray output_;
+    QString drives_;
 };
 
 // Windows on the display.

@@ -2,7 +2,6 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
 #include "kernel/Errors.h"
-#include "navigation/Downloads.h"
 #include "shell/StartupSequence.h"
 
 #include <QFile>
@@ -62,14 +61,7 @@ protected:
     TextFiles text{test.files, test.ansi};
     RecordingWindow window;
     RecordingOpeners openers;
-    Downloads downloads{state, test.platform(), window, text};
-    SideBar bar{
-        state,
-        text,
-        test.platform(),
-        window,
-        openers,
-        [this](const QString& from, const QString& to) { return downloads.FFCOPY(from, to); }};
+    SideBar bar{state, text, test.platform(), window, openers};
 };
 
 TEST_F(SideBarTest, NewWorkTakesTheFirstFreeNameAndStartsVunoWithIt) {
@@ -99,6 +91,41 @@ TEST_F(SideBarTest, NewWorkTakesTheFirstFreeNameAndStartsVunoWithIt) {
             EXPECT_EQ(dir.read("save/" + name), "pupil's work");
         EXPECT_EQ(listTree(dir.host("save")).size(), c.present.size() + 1);
     }
+}
+
+// Another pupil's "new work" lands between this pupil's look at the folder and their claim.
+class FilesWithAPupilAhead : public PosixFiles {
+public:
+    FilesWithAPupilAhead() : PosixFiles(PathMapper()) {}
+    NewFile createNewFile(const QString& path, const QByteArray& bytes) override {
+        if (ahead-- > 0) PosixFiles::createNewFile(path, "another pupil's work");
+        return PosixFiles::createNewFile(path, bytes);
+    }
+    int ahead = 0;
+};
+
+TEST_F(SideBarTest, ANameAnotherPupilClaimsMeanwhileIsPassedOver) {
+    dir.write("VUNO/NEW.vnx", "template");
+    dir.write("save/NEW1.vnx", "pupil's work");
+    FilesWithAPupilAhead files;
+    files.ahead = 2;
+    Platform platform = test.platform();
+    Platform withPupilsAhead{files,
+                             platform.ansi,
+                             platform.shell,
+                             platform.processes,
+                             platform.transfers,
+                             platform.screen,
+                             platform.clipboard,
+                             platform.dialogs,
+                             platform.feedback,
+                             platform.desktop};
+    SideBar raced{state, text, withPupilsAhead, window, openers};
+    raced.newWork();
+    EXPECT_EQ(openers.started, QStringList{state.VUNOEXE + '|' + state.ZEPAHOZON + "NEW4.vnx"});
+    EXPECT_EQ(dir.read("save/NEW2.vnx"), "another pupil's work");
+    EXPECT_EQ(dir.read("save/NEW3.vnx"), "another pupil's work");
+    EXPECT_EQ(dir.read("save/NEW4.vnx"), "template");
 }
 
 TEST_F(SideBarTest, MissingTemplateCreatesNoFileAndStartsVunoWithTheNameAnyway) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/Files.h"
+
+#include <QByteArray>
+#include <sys/types.h>
+
+// Creations that must never replace anything, on host paths. Each is one claim at the file
+// system where it offers one (O_EXCL, renameat2 without replace, link); where a network mount
+// refuses that call, a fallback that still never deletes a file someone else made. A lost race
+// counts as "a file of that name is there already".
+namespace zepa::exclusive {
+
+struct Outcome {
+    NewFile result = NewFile::Failed;
+    int error = 0; ///< errno of a failure
+};
+
+// Claims `path` with O_CREAT|O_EXCL and writes `bytes` into it; a failed write removes the
+// claimed file again. While the bytes go in, others may see the file growing.
+Outcome createNew(const QByteArray& path, const QByteArray& bytes, mode_t mode = 0666);
+// Renames `from` to `to` unless `to` exists. `from` stays where it was unless it was moved.
+Outcome moveNew(const QByteArray& from, const QByteArray& to);
+// moveNew's way on mounts that refuse renameat2 and link (a FUSE SMB mount): the name is
+// claimed with an empty file of our own, and the rename replaces only that.
+Outcome moveByClaim(const QByteArray& from, const QByteArray& to);
+// Copies a plain file to `to` unless `to` exists: written whole under a temporary name beside
+// `to`, then moved into place, so no one sees a half copy under the new name.
+Outcome copyNew(const QByteArray& from, const QByteArray& to);
+
+// Copies the whole content of an open file from its start; false on a failing read or write.
+bool copyContent(int from, int to, off_t size);
+
+} // namespace zepa::exclusive

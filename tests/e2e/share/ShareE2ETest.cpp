@@ -1,0 +1,154 @@
+// The real program run from a school's SMB share: material, VUNO and the pupils' folder all on
+// the share, reached through ZEPA_DRIVES as a Windows PC reaches its mapped share (the mount's
+// own path holds "127.0.0.1:PORT", a colon no Windows name may hold). Every check reads the
+// bytes in Samba's own folder.
+
+#include "Harness.h"
+#include "LauncherDesktop.h"
+#include "SambaShare.h"
+#include "fakes/ScriptedHttpServer.h"
+#include "platform/posix/IconvCodec.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace zepa::e2e;
+using zepa::testing::SambaShare;
+using zepa::testing::ScriptedHttpServer;
+using Answer = ScriptedHttpServer::Answer;
+
+namespace {
+
+const int kStartTimeout = 60000;
+// A school maps its share to a drive letter. (A start page at "\\server\share\..." comes back
+// from the browser as "file://server/share/...", which the filter's link conversion reads as a
+// relative path.)
+const QString kDrive = QStringLiteral("S:");
+
+QString u(const char* text) {
+    return QString::fromUtf8(text);
+}
+
+bool put(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+QByteArray read(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool copyProgram(const QString& from, const QString& to) {
+    QDir().mkpath(QFileInfo(to).path());
+    return QFile::copy(from, to) &&
+           QFile::setPermissions(to, QFile::permissions(to) | QFile::ExeOwner | QFile::ExeUser);
+}
+
+// Ends the stand-in VUNOs a test started, whatever way it ends.
+struct VunoLog {
+    explicit VunoLog(QString file) : path(std::move(file)) {
+        qputenv("VUNO_TEST_LOG", path.toUtf8());
+        qunsetenv("VUNO_TEST");
+    }
+    ~VunoLog() {
+        for (const QString& pid : logLines(path, QStringLiteral("pid")))
+            ::kill(pid.toInt(), SIGKILL);
+        qunsetenv("VUNO_TEST_LOG");
+    }
+    QString path;
+};
+
+} // namespace
+
+TEST(ShareE2E, AClassroomRunFromAShareKeepsEveryFileOnTheServer) {
+    SambaShare share;
+    ASSERT_EQ(share.failure(), QString());
+    Xvfb display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    Layout layout; // the pupil's home and the stand-in's log stay local
+    ScriptedHttpServer server;
+    StubOpener opener;
+    Screen screen{display};
+    const VunoLog vunos(layout.host(QStringLiteral("vuno.log")));
+    const QString& log = vunos.path;
+
+    // The school's copy on the share, written through the mount as the teacher would.
+    const QString P = share.mounted() + QStringLiteral("/P");
+    const QString served = share.serverFolder() + QStringLiteral("/P");
+    server.answer(QStringLiteral("/w/p.vnx"), Answer::with(200, "FD 20"));
+    ASSERT_TRUE(copyProgram(builtProgram(QStringLiteral("zepa")), P + QStringLiteral("/_zepa")));
+    ASSERT_TRUE(
+        copyProgram(builtProgram(QStringLiteral("vuno")), P + QStringLiteral("/VUNO/vuno.exe")));
+    ASSERT_TRUE(put(P + u("/VUNO/ZEPAの設定.txt"),
+                    "\xEF\xBB\xBF" + u("<TATE>600</TATE><YOKO>800</YOKO><OPEN1>index.html</OPEN1>"
+                                       "<NAME>作品</NAME><LOAD>課題</LOAD>")
+                                         .toUtf8()));
+    ASSERT_TRUE(put(P + QStringLiteral("/VUNO/Vuno.ini"), "Hiragana"));
+    ASSERT_TRUE(put(P + QStringLiteral("/VUNO/NEW.vnx"), "; new work\r\n"));
+    ASSERT_TRUE(put(P + u("/VUNO/課題1.vnx"), "starter 1"));
+    ASSERT_TRUE(put(P + u("/VUNO/課題2.vnx"), "starter 2"));
+    // A pupil's edited starter work, kept read-only: the next start must leave it alone.
+    ASSERT_TRUE(put(P + u("/作品/課題2.vnx"), "edited"));
+    ASSERT_TRUE(
+        QFile::setPermissions(P + u("/作品/課題2.vnx"), QFile::ReadOwner | QFile::ReadOther));
+    // The start page fetches a web project once it has loaded.
+    ASSERT_TRUE(put(P + QStringLiteral("/index.html"),
+                    QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                   "<title>start</title></head><body><h1>start</h1>"
+                                   "<script>"
+                                   "setTimeout(function () { location.href = '%1'; }, 300);"
+                                   "</script></body></html>")
+                        .arg(server.url(QStringLiteral("/w/p.vnx")))
+                        .toUtf8()));
+
+    ProgramRun run(display, layout, &opener);
+    run.setDrives(QStringLiteral("S=") + share.mounted());
+    run.start(P + QStringLiteral("/_zepa"), P);
+    const QString saveFolder = kDrive + u("\\P\\作品\\");
+    const quint32 window = screen.waitForWindow(saveFolder, kStartTimeout);
+    ASSERT_NE(window, 0u) << run.output().toStdString();
+
+    // The web project: fetched into the pupils' folder on the server, opened in VUNO.
+    const auto projects = [&] { return logLines(log, QStringLiteral("arg")).filter(u(".vnx")); };
+    ASSERT_TRUE(waitFor([&] { return projects().size() == 1; }, kStartTimeout))
+        << run.output().toStdString();
+    EXPECT_EQ(projects(), QStringList{P + u("/作品/p.vnx")});
+    EXPECT_EQ(read(served + u("/作品/p.vnx")), "FD 20");
+    EXPECT_EQ(read(served + u("/作品/課題1.vnx")), "starter 1") << "the starter work is copied";
+    EXPECT_EQ(read(served + u("/作品/課題2.vnx")), "edited") << "a kept work is not replaced";
+
+    // New work, from the side bar.
+    const QRect frame = screen.geometry(window);
+    screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + 266 + 20);
+    ASSERT_TRUE(waitFor([&] { return projects().size() == 2; }, 20000))
+        << run.output().toStdString();
+    EXPECT_EQ(projects().last(), P + u("/作品/NEW1.vnx"));
+    EXPECT_EQ(read(served + u("/作品/NEW1.vnx")), "; new work\r\n");
+
+    // The clip: an address typed into the bar, clipped.
+    const QString clipped = server.url(QStringLiteral("/clipped.html"));
+    screen.click(frame.x() + 200, frame.y() + 12);
+    screen.pressKey(window, "ctrl+a");
+    screen.typeText(window, clipped);
+    screen.click(frame.right() - 4 - 23 - 11, frame.y() + 12);
+    ASSERT_TRUE(
+        waitFor([&] { return read(served + u("/作品/clip.txt")) == clipped.toUtf8(); }, 20000))
+        << read(served + u("/作品/clip.txt")).toStdString();
+
+    // The classroom usage log, written at close.
+    ASSERT_TRUE(screen.closeWindow(window));
+    ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
+    EXPECT_EQ(run.exitCode(), 0);
+    const QString text = zepa::IconvCodec("CP932").decode(read(served + u("/作品/ZEPADATE.csv")));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 5) << text.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("ZEPA=,") + kDrive + QStringLiteral("\\P\\_zepa"));
+    EXPECT_EQ(lines[1], u("VUNOフォルダ=,") + kDrive + QStringLiteral("\\P\\VUNO\\"));
+    EXPECT_TRUE(run.unexpectedMessages().isEmpty())
+        << run.unexpectedMessages().join('\n').toStdString();
+}
