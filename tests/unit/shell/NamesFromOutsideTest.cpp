@@ -70,14 +70,7 @@ struct Start {
     RecordingWindow window;
     TextFiles text{sandbox.files(), fakes.ansi};
     QuietOpeners openers;
-    Downloads downloads{state, platform, window, text};
-    SideBar bar{state,
-                text,
-                platform,
-                window,
-                openers,
-                [this](const QString& from, const QString& to) {
-                    return downloads.FFCOPY(from, to); }};
+    SideBar bar{state, text, platform, window, openers};
 };
 
 QString tag(const char* name, const QString& value) {
