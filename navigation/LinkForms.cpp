@@ -30,7 +30,13 @@ QString CutNN2(const QString& S) {
 QString CutNN(const QString& S) {
     QString text = S;
     if (text.contains(kFileTripleSlash)) text = CutNN2(afterFirst(text, kFileTripleSlash));
-    if (text.contains(kFileDoubleSlash)) text = CutNN2(afterFirst(text, kFileDoubleSlash));
+    if (text.contains(kFileDoubleSlash)) {
+        const QString rest = afterFirst(text, kFileDoubleSlash);
+        // "file://server/share/a" names a network share: its slashes stay, as "\\server\share\a".
+        // "file://C:\a" is a drive path written after the marker.
+        const bool drive = rest.size() >= 2 && rest.at(1) == u':';
+        text = CutNN2(drive || rest.startsWith(u'\\') ? rest : QStringLiteral("//") + rest);
+    }
     return text;
 }
 

@@ -23,8 +23,10 @@ std::optional<ProgramCommand> programCommand(const Files& files, const QString& 
     if (!info.isExecutable() || !isNativeProgram(hostProgram)) return std::nullopt;
     QStringList hostArguments;
     for (const QString& argument : arguments) {
-        const QString host =
-            PathMapper::isWindowsAbsolute(argument) ? files.hostPath(argument) : QString();
+        // A drive path or a share ("\\server\share\a.vnx") names a file the program must find.
+        const bool windowsAbsolute =
+            PathMapper::isWindowsAbsolute(argument) || argument.startsWith(QLatin1String("\\\\"));
+        const QString host = windowsAbsolute ? files.hostPath(argument) : QString();
         hostArguments << (host.isEmpty() ? argument : host);
     }
     return ProgramCommand{hostProgram, hostArguments, false};

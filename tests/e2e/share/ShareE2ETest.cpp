@@ -23,10 +23,8 @@ using Answer = ScriptedHttpServer::Answer;
 namespace {
 
 const int kStartTimeout = 60000;
-// A school maps its share to a drive letter. (A start page at "\\server\share\..." comes back
-// from the browser as "file://server/share/...", which the filter's link conversion reads as a
-// relative path.)
-const QString kDrive = QStringLiteral("S:");
+// The share as the school's PCs name it.
+const QString kDrive = QStringLiteral("\\\\school\\material");
 
 QString u(const char* text) {
     return QString::fromUtf8(text);
@@ -107,7 +105,7 @@ TEST(ShareE2E, AClassroomRunFromAShareKeepsEveryFileOnTheServer) {
                         .toUtf8()));
 
     ProgramRun run(display, layout, &opener);
-    run.setDrives(QStringLiteral("S=") + share.mounted());
+    run.setDrives(kDrive + u'=' + share.mounted());
     run.start(P + QStringLiteral("/_zepa"), P);
     const QString saveFolder = kDrive + u("\\P\\作品\\");
     const quint32 window = screen.waitForWindow(saveFolder, kStartTimeout);

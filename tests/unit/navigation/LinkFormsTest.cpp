@@ -28,8 +28,10 @@ TEST(LinkFormsTest, CutNNGivesThePathBehindAFileAddress) {
     const Case cases[] = {
         {"file:///C:/教材/my%20works/a.vnx", "C:\\教材\\my works\\a.vnx"},
         {"file:///Z:/home/pupil/%22q%22.txt", "Z:\\home\\pupil\\\"q\".txt"},
-        // A server name loses its slashes: no leading "\\".
-        {"file://server/share/a%20b.vnx", "server\\share\\a b.vnx"},
+        // A network share keeps its two leading slashes, as a Windows path does.
+        {"file://server/share/a%20b.vnx", "\\\\server\\share\\a b.vnx"},
+        {"file://C:\\教材\\a.vnx", "C:\\教材\\a.vnx"},
+        {"file://\\\\server\\share\\a.vnx", "\\\\server\\share\\a.vnx"},
         // Upper case is no marker.
         {"FILE:///C:/a%20b.vnx", "FILE:///C:/a%20b.vnx"},
         {"File:///C:/x", "File:///C:/x"},
@@ -39,7 +41,7 @@ TEST(LinkFormsTest, CutNNGivesThePathBehindAFileAddress) {
         {"about:file:///C:/x", "C:\\x"},
         // A second marker is cut too, after the first pass turned "/" into "\".
         {"file:///C:/file:///D:/x", "C:\\file:\\\\\\D:\\x"},
-        {"xfile://file://a/b", "file:\\\\a\\b"},
+        {"xfile://file://a/b", "\\\\file:\\\\a\\b"},
         {"http://example.test/a%20b.vnx", "http://example.test/a%20b.vnx"},
         {"C:\\plain\\path", "C:\\plain\\path"},
         {"", ""},
