@@ -61,6 +61,18 @@ TEST_F(ProgramCommandTest, NativeProgramGetsHostPathsForWindowsAbsoluteArguments
     EXPECT_EQ(command->arguments, expected);
 }
 
+// A work on the school's share reaches a native program where the share is mounted.
+TEST_F(ProgramCommandTest, ASharePathReachesANativeProgramAsItsHostPath) {
+    const PosixFiles shared{PathMapper::fromSetting(QStringLiteral("\\\\school\\works=") +
+                                                    dir.host(QStringLiteral("mnt")))};
+    const auto command = programCommand(
+        shared, dir.host(QStringLiteral("tool")),
+        {QStringLiteral("\\\\school\\works\\a.vnx"), QStringLiteral("\\\\other\\x\\b.vnx")});
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->arguments, (QStringList{dir.host(QStringLiteral("mnt/a.vnx")),
+                                               QStringLiteral("\\\\other\\x\\b.vnx")}));
+}
+
 TEST_F(ProgramCommandTest, NeitherProgramNorWindowsProgramIsNotStarted) {
     EXPECT_FALSE(programCommand(files, dir.host(QStringLiteral("notes.txt")), {}));
     EXPECT_FALSE(programCommand(files, dir.host(), {}));
