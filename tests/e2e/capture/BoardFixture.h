@@ -148,18 +148,24 @@ protected:
         }
         return last;
     }
-    // zepa on an 800 x 600 window over a page of one gradient, the save folder "P/作品/";
-    // the main window's id once its page has loaded, 0 when it did not come up.
-    quint32 startOnGradientPage(ProgramRun& run, const QString& beacon) {
+    // zepa on an 800 x 600 window over a page of one gradient, the save folder "P/作品/"
+    // unless `saveBase` (a SAVE setting) puts "作品" elsewhere; the main window's id once its
+    // page has loaded, 0 when it did not come up.
+    quint32 startOnGradientPage(ProgramRun& run, const QString& beacon,
+                                const QString& saveBase = {}) {
+        const QString save =
+            saveBase.isEmpty() ? QString() : QStringLiteral("<SAVE>%1</SAVE>").arg(saveBase);
         layout.vuno("P", QString::fromUtf8("せってい\r\n<TATE>600</TATE><YOKO>800</YOKO>\r\n"
                                            "<OPEN1>index.html</OPEN1><NAME>作品</NAME>"
-                                           "<LOAD>課題</LOAD>\r\n"));
+                                           "<LOAD>課題</LOAD>\r\n") +
+                             save);
         layout.page("P/index.html", server.url(beacon),
                     QStringLiteral("<div style='background:linear-gradient(90deg,#036,#fc0);"
                                    "height:500px'>ZEPA</div>"));
         run.start(layout.program("P/zepa"), layout.host("P"));
-        const quint32 window =
-            screen.waitForWindow(layout.win(QString::fromUtf8("P/作品/")), kStartTimeout);
+        const QString saveFolder = saveBase.isEmpty() ? layout.win(QString::fromUtf8("P/作品/"))
+                                                      : saveBase + QString::fromUtf8("\\作品\\");
+        const quint32 window = screen.waitForWindow(saveFolder, kStartTimeout);
         if (window == 0 || !waitFor([&] { return server.requested(beacon); }, kStartTimeout))
             return 0;
         return window;

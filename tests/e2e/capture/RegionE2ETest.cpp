@@ -1,5 +1,6 @@
 #include "BoardFixture.h"
 #include "ClipboardManager.h"
+#include "SambaShare.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -52,9 +53,9 @@ protected:
         QPoint button;
         QImage mainOnly;
     };
-    Started start(ProgramRun& zepa, const QString& beacon) {
+    Started start(ProgramRun& zepa, const QString& beacon, const QString& saveBase = {}) {
         Started started;
-        started.window = startOnGradientPage(zepa, beacon);
+        started.window = startOnGradientPage(zepa, beacon, saveBase);
         if (started.window == 0) return started;
         started.button = lineDrawingButton(placeOnScreen(display.display(), started.window));
         moveTo(QPoint(300, 300));
@@ -290,6 +291,32 @@ TEST_P(RegionE2E, SavingAsShotOverShotJpgAsksFirstAndANoKeepsThePupilsFile) {
     ASSERT_TRUE(waitFor([&] { return !boardShown(started.mainOnly); }, 10000));
     ASSERT_TRUE(screen.closeWindow(started.window));
     ASSERT_TRUE(zepa.waitForExit(20000)) << zepa.output().toStdString();
+}
+
+// The pupils' folder on the school's share: the region lands on the server, under a name that
+// was free, and nothing is left beside it.
+TEST_P(RegionE2E, ARegionSavedIntoAFolderOnTheSchoolsShareLandsOnTheServer) {
+    zepa::testing::SambaShare share;
+    ASSERT_EQ(share.failure(), QString());
+    const QString school = QStringLiteral("\\\\school\\material");
+    ProgramRun zepa(display, layout, &opener);
+    zepa.setDrives(school + u'=' + share.mounted());
+    const Started started =
+        start(zepa, QStringLiteral("/beacon/share"), school + QStringLiteral("\\works"));
+    ASSERT_NE(started.window, 0u) << zepa.output().toStdString();
+
+    captureFromBoard(started.button, started.mainOnly);
+    ASSERT_TRUE(waitFor([&] { return readoutShown(); }, 5000)) << "no region window";
+    saveRegion(QPoint(100, 100), QPoint(300, 200), QStringLiteral("board"));
+    const QString served = share.serverFolder() + QString::fromUtf8("/works/作品");
+    ASSERT_TRUE(waitFor(
+        [&] { return QImage(served + QStringLiteral("/board.jpg")).size() == QSize(200, 100); },
+        20000))
+        << QDir(served).entryList(QDir::Files).join(u' ').toStdString();
+    ASSERT_TRUE(waitFor([&] { return !readoutShown(); }, 10000));
+    EXPECT_EQ(QDir(served).entryList(QDir::Files), QStringList{QStringLiteral("board.jpg")});
+
+    ASSERT_TRUE(waitFor([&] { return !boardShown(started.mainOnly); }, 10000));
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, RegionE2E, ::testing::Values(false, true),
