@@ -4,6 +4,7 @@
 // (strace -c -f) and the calls on the folder's paths, each a round trip on the share.
 //   bench_share_startup [rounds]
 #include "Harness.h"
+#include "LoadTiming.h"
 #include "SambaShare.h"
 
 #include <QCoreApplication>
@@ -12,19 +13,15 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTimer>
 #include <algorithm>
 #include <vector>
 
 using namespace zepa::e2e;
+using zepa::bench::median;
+using zepa::bench::waitForLoad;
 using zepa::testing::SambaShare;
 
 namespace {
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Folder {
     QString host;    ///< where the copy lies
@@ -74,12 +71,7 @@ double start(const Xvfb& display, const Layout& layout, HttpServer& server, cons
         run.start(zepa, folder.host);
     else
         run.start(QStringLiteral("strace"), folder.host, trace + QStringList{zepa});
-    QTimer wake;
-    wake.start(100);
-    bool loaded = false;
-    while (!(loaded = server.requests().count(beacon) > before) && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    const double taken = loaded ? double(clock.nsecsElapsed()) / 1e6 : -1;
+    const double taken = waitForLoad(server, beacon, before, clock);
     Screen screen{display};
     const quint32 window = screen.waitForWindow(folder.windows + QStringLiteral("\\作品\\"), 20000);
     if (window != 0) screen.closeWindow(window);

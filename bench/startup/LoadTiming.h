@@ -28,6 +28,20 @@ inline QString spread(const std::vector<double>& ratios) {
         .arg(*highest, 0, 'f', 3);
 }
 
+// Serves events until the page has reported its load at `beacon` more than `before` times;
+// the milliseconds since `clock` started, or a negative number when no report came within a
+// minute. The server answers from this thread: wait for its events themselves, not in steps
+// of a poll, so that the time is read within a millisecond of the beacon's arrival.
+inline double waitForLoad(e2e::HttpServer& server, const QString& beacon, int before,
+                          const QElapsedTimer& clock) {
+    QTimer wake;
+    wake.start(100);
+    bool loaded = false;
+    while (!(loaded = server.requests().count(beacon) > before) && clock.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return loaded ? double(clock.nsecsElapsed()) / 1e6 : -1;
+}
+
 // Starts the program and returns the milliseconds until the page reported its load event;
 // a negative number when it never did.
 inline double timeToLoad(const e2e::Xvfb& display, const e2e::Layout& layout,
@@ -37,15 +51,7 @@ inline double timeToLoad(const e2e::Xvfb& display, const e2e::Layout& layout,
     QElapsedTimer clock;
     clock.start();
     run.start(program, folder, args);
-    const int before = int(server.requests().count(beacon));
-    // The server answers from this thread: wait for its events themselves, not in steps of a
-    // poll, so that the time is read within a millisecond of the beacon's arrival.
-    QTimer wake;
-    wake.start(100);
-    bool loaded = false;
-    while (!(loaded = server.requests().count(beacon) > before) && clock.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return loaded ? double(clock.nsecsElapsed()) / 1e6 : -1;
+    return waitForLoad(server, beacon, int(server.requests().count(beacon)), clock);
 }
 
 // Lets the ended program's helper processes go, so that they take no time from the next run.
