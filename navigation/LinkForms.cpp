@@ -69,4 +69,15 @@ NameRefusal refuseName(const QString& name) {
     return anyName ? NameRefusal::None : NameRefusal::Empty;
 }
 
+ExportArguments exportArguments(const QString& path) {
+    const qsizetype last = path.lastIndexOf(QLatin1Char('\\'));
+    if (last < 0) return {QString(), path, path};
+    ExportArguments arguments;
+    arguments.F2 = path.mid(last + 1);
+    arguments.F1 = path.left(last);
+    const qsizetype parent = arguments.F1.lastIndexOf(QLatin1Char('\\'));
+    arguments.FF = arguments.F1.mid(parent + 1);
+    return arguments;
+}
+
 } // namespace zepa

@@ -32,4 +32,13 @@ inline bool isSafeName(const QString& name) {
     return refuseName(name) == NameRefusal::None;
 }
 
+// What a desktop copy or export link names: the folder to copy (F1), that folder's own name
+// (FF) and the name of the folder to make on the desktop (F2).
+struct ExportArguments {
+    QString F1, FF, F2;
+    bool operator==(const ExportArguments&) const = default;
+};
+// The link's path without its closing "!" or "$", split at "\" only.
+ExportArguments exportArguments(const QString& path);
+
 } // namespace zepa

@@ -3,7 +3,6 @@
 #include "kernel/Errors.h"
 #include "navigation/LinkForms.h"
 #include "platform/Logging.h"
-#include "shell/DesktopExport.h"
 
 #include <algorithm>
 

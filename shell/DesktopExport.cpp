@@ -23,16 +23,6 @@ QString failureMessage(const QStringList& failed) {
 
 } // namespace
 
-ExportArguments exportArguments(const QString& path) {
-    const qsizetype last = path.lastIndexOf(QLatin1Char('\\'));
-    if (last < 0) return {QString(), path, path};
-    ExportArguments arguments;
-    arguments.F2 = path.mid(last + 1);
-    arguments.F1 = path.left(last);
-    arguments.FF = lastPart(arguments.F1);
-    return arguments;
-}
-
 QString exportQuestion(const QString& FF, const QString& F2, bool withVuno) {
     return FF + QStringLiteral(" を") + QLatin1Char('\r') + QStringLiteral("デスクトップ上の ") +
            F2 +

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kernel/MainState.h"
+#include "navigation/LinkForms.h"
 #include "platform/Platform.h"
 
 #include <QString>
@@ -16,15 +17,6 @@ public:
     virtual bool step(int done, int total, const QString& file) = 0;
     virtual void end() = 0;
 };
-
-// What a desktop copy or export link names: the folder to copy (F1), that folder's own name
-// (FF) and the name of the folder to make on the desktop (F2).
-struct ExportArguments {
-    QString F1, FF, F2;
-    bool operator==(const ExportArguments&) const = default;
-};
-// The link's path without its closing "!" or "$", split at "\" only.
-ExportArguments exportArguments(const QString& path);
 
 // The question before the copy; "\r" stands where the line breaks.
 QString exportQuestion(const QString& FF, const QString& F2, bool withVuno);
