@@ -3,6 +3,7 @@
 #include "kernel/Errors.h"
 #include "platform/Logging.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMessageBox>
 #include <cstdlib>
 #include <exception>
@@ -19,7 +20,20 @@ std::function<void(const QString&)>& reporter() {
 
 } // namespace
 
-GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+GuardedApplication::GuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Qt's X11 connection reads the window system's events on a thread of its own and serves
+    // them only on a turn of the event loop that a wake-up started. Now and then a wake-up is
+    // used up by other work of the same turn, and an event that has already arrived (a click,
+    // the close box) then waits for the next one: the window seems not to answer. A wake-up
+    // every tenth of a second bounds that wait; it costs one idle turn of the loop.
+    if (platformName() == QLatin1String("xcb")) {
+        connect(&wakeX11_, &QTimer::timeout, this, [] {
+            if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+                dispatcher->wakeUp();
+        });
+        wakeX11_.start(100);
+    }
+}
 
 bool GuardedApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 namespace zepa {
@@ -9,7 +10,7 @@ namespace zepa {
 // The program's application object: the last resort for an exception that escapes an event
 // handler. Handlers catch the ZepaErrors they expect; anything else is a fault the program
 // cannot step over, so it says what happened and ends with a failure status, where Qt would
-// call std::terminate.
+// call std::terminate. On X11 it also makes sure that no window event waits for the next one.
 class GuardedApplication : public QApplication {
 public:
     GuardedApplication(int& argc, char** argv);
@@ -21,6 +22,9 @@ public:
     static void fail(const QString& what);
     // Where `fail` reports; tests record instead of opening a box.
     static void setReporter(std::function<void(const QString&)> reporter);
+
+private:
+    QTimer wakeX11_; ///< see the constructor
 };
 
 } // namespace zepa

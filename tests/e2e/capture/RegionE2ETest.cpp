@@ -317,6 +317,8 @@ TEST_P(RegionE2E, ARegionSavedIntoAFolderOnTheSchoolsShareLandsOnTheServer) {
     EXPECT_EQ(QDir(served).entryList(QDir::Files), QStringList{QStringLiteral("board.jpg")});
 
     ASSERT_TRUE(waitFor([&] { return !boardShown(started.mainOnly); }, 10000));
+    // The close box answers at once, also after the dialogs and the notice.
+    ASSERT_TRUE(screen.closeWindow(started.window, 3000)) << "one request is enough";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManager, RegionE2E, ::testing::Values(false, true),

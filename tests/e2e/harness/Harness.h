@@ -145,10 +145,12 @@ public:
     quint32 waitForWindowTitled(const QString& title, int timeoutMs) const;
     QString title(quint32 window) const;
     QRect geometry(quint32 window) const;
-    // Asks the window to close, as its close box would. A request that arrives while the
-    // program is busy can go unanswered, so it is repeated, like a second click on the box,
-    // until the window is gone or `timeoutMs` passes.
+    // Asks the window to close, as its close box would, and waits until it is gone. The
+    // request is repeated every 3 s, like a second click on the box, until `timeoutMs` passes:
+    // a program may take its time over its goodbye.
     bool closeWindow(quint32 window, int timeoutMs = 20000) const;
+    // Sends the close box's request once; false when the display could not be reached.
+    bool requestClose(quint32 window) const;
     void click(int x, int y) const;
     // Gives `window` the keyboard and presses `key` ("Return") there.
     void pressKey(quint32 window, const QString& key) const;
@@ -158,7 +160,6 @@ public:
 
 private:
     QByteArray xdotool(const QStringList& args) const;
-    bool requestClose(quint32 window) const;
     QString display_;
 };
 
