@@ -73,12 +73,6 @@ NavigationFilter::JobPtr NavigationFilter::prepare(const NavigationRequest& requ
     auto job = std::make_shared<Job>();
     job->request = request;
     job->decision = classifyNavigation(request, state_, platform_.files);
-    const LinkDecision& decision = job->decision;
-    if (decision.listFolderRefused)
-        qCInfo(lcNavigation).noquote()
-            << "List refused, its folder leaves the save folder:" << decision.link.parts.folder;
-    if (!decision.listFolder.isEmpty())
-        platform_.files.createFolder(state_.ZEPAHOZON + decision.listFolder, true);
     return job;
 }
 
@@ -90,7 +84,9 @@ bool NavigationFilter::decide(const NavigationRequest& request) {
         passMark_.clear();
         if (ours) return true;
     }
-    if (classifyNavigation(request, state_, platform_.files).webPageToLocal) {
+    const JobPtr job = prepare(request);
+    const LinkDecision& decision = job->decision;
+    if (decision.webPageToLocal) {
         qCInfo(lcNavigation).noquote() << "A web page may not open a local file:" << request.URL
                                        << "from" << request.currentPage;
         platform_.feedback.beep();
@@ -99,12 +95,16 @@ bool NavigationFilter::decide(const NavigationRequest& request) {
 
     if (!state_.ZEPAHOZON.isEmpty() && !platform_.files.folderExists(state_.ZEPAHOZON))
         platform_.files.createFolder(state_.ZEPAHOZON, true);
-    const JobPtr job = prepare(request);
+    if (decision.listFolderRefused)
+        qCInfo(lcNavigation).noquote()
+            << "List refused, its folder leaves the save folder:" << decision.link.parts.folder;
+    if (!decision.listFolder.isEmpty())
+        platform_.files.createFolder(state_.ZEPAHOZON + decision.listFolder, true);
     if (!job->entries().empty()) {
         later([this, job] { fetchList(job, 0); });
         return false;
     }
-    const NavigationRow row = job->decision.row;
+    const NavigationRow row = decision.row;
     if (row == NavigationRow::MissingFile) {
         platform_.feedback.beep();
         return false;

@@ -48,6 +48,7 @@ private:
     struct Job;
     using JobPtr = std::shared_ptr<const Job>;
 
+    // The request and the filter's first decision about it; changes nothing.
     JobPtr prepare(const NavigationRequest& request);
     void runFrom(const JobPtr& job, NavigationRow row);
     void runRow(const JobPtr& job, NavigationRow row);
