@@ -218,6 +218,34 @@ TEST_F(MaterialCheckTest, SettingsTheProgramCannotStartWithStopTheCheckThere) {
     }
 }
 
+// In the sub-folder layout the material lies in a folder named after the program; in
+// classroom mode a local link's list is copied into the save folder, so its files must be there.
+TEST_F(MaterialCheckTest, ClassroomModeUsesTheListsOfLocalLinks) {
+    const std::pair<const char*, QByteArray> tree[] = {
+        {"教材/VUNO/vuno.exe", "stand-in"},
+        {"教材/VUNO/NEW.vnx", "new"},
+        {"教材/VUNO/課題1.vnx", "work"},
+        {"教材/VUNO/ZEPAの設定.txt", settings()},
+        {"教材/w.vnx", "w"},
+        {"教材/a.txt", "a"},
+        {"教材/index.html", page("<a href=\"w.vnx&&&a.txt&&&b.txt\">w</a>")}};
+    for (const auto& [path, bytes] : tree)
+        dir.write(QString::fromUtf8(path), bytes);
+    QFile::remove(dir.host(QStringLiteral("VUNO/vuno.exe")));
+
+    const CheckReport plain = check(QStringLiteral("教材.exe"));
+    EXPECT_EQ(plain.exitStatus(), 0) << reportText(plain).toStdString();
+    EXPECT_EQ(plain.startAddress,
+              QStringLiteral("file://") + dir.win(QStringLiteral("教材\\index.html")));
+
+    const CheckReport classroom = check(QStringLiteral("_教材.exe"));
+    const auto missing = linesSaying(classroom, QStringLiteral("一覧のファイルがありません"));
+    ASSERT_EQ(missing.size(), 1U) << reportText(classroom).toStdString();
+    EXPECT_TRUE(missing.front()->what.endsWith(QStringLiteral("\\b.txt")));
+    EXPECT_EQ(classroom.problems(), 1);
+    EXPECT_EQ(classroom.saveFolder, dir.win(QStringLiteral("教材\\作品\\")));
+}
+
 TEST_F(MaterialCheckTest, MissingVunoEndsTheCheckWithOneProblem) {
     QFile::remove(dir.host(QStringLiteral("VUNO/vuno.exe")));
     const CheckReport report = check();
