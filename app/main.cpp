@@ -1,4 +1,5 @@
 #include "app/BundledRuntime.h"
+#include "app/CheckMain.h"
 #include "capture/TForm14.h"
 #include "capture/TForm25.h"
 #include "kernel/MainState.h"
@@ -54,6 +55,9 @@ int main(int argc, char* argv[]) {
                      codePage.constData());
         return 2;
     }
+    // The check of the material runs in a terminal, maybe without any display: it is decided
+    // before anything meets X or the browser engine.
+    if (zepa::wantsCheck(argc, argv)) return zepa::runCheckCommand(argc, argv);
     // Chromium refuses to run its sandbox as root.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Placing another program's window needs X11; under Wayland we run through XWayland.
@@ -71,6 +75,7 @@ int main(int argc, char* argv[]) {
         QMessageBox::critical(nullptr, QStringLiteral("ZEPA"), message);
         return EXIT_FAILURE;
     }
+    if (zepa::startedForCheck()) return zepa::runCheckWindow();
 
     // The platform's set-up meets the host (the code page, the display) before any window can
     // say what went wrong.

@@ -43,6 +43,18 @@ int toIntegerOrZero(const QString& value) {
     return value.isEmpty() ? 0 : toInteger(value);
 }
 
+const QStringList& knownSettingsTags() {
+    static const QStringList tags = {
+        QStringLiteral("TATE"),      QStringLiteral("VNYY"),      QStringLiteral("YOKO"),
+        QStringLiteral("VNXX"),      QStringLiteral("HOME"),      QStringLiteral("OPEN1"),
+        QStringLiteral("OPEN2"),     QStringLiteral("OPEN3"),     QStringLiteral("OPEN4"),
+        QStringLiteral("OPEN5"),     QStringLiteral("PEN"),       QStringLiteral("CLIP"),
+        QStringLiteral("LOAD"),      QStringLiteral("NAME"),      QStringLiteral("SAVE"),
+        QStringLiteral("LOGOSITE"),  QStringLiteral("LOGOSITE2"), QStringLiteral("VIDEOSITE"),
+        QStringLiteral("VIDEOSITE2")};
+    return tags;
+}
+
 QString homeAddress(const QString& value) {
     if (value.isEmpty() || value.endsWith(u'/')) return value + QStringLiteral("index.html");
     return value;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace zepa {
 
@@ -16,6 +17,10 @@ int toInteger(const QString& value);
 
 // Like toInteger, but an empty value is 0.
 int toIntegerOrZero(const QString& value);
+
+// The name of every tag the settings file knows ("TATE" for <TATE>…</TATE>), in the order the
+// start-up reads them, the outside sites' last.
+const QStringList& knownSettingsTags();
 
 // The start address from the HOME value: "index.html" after an empty value or a "/".
 QString homeAddress(const QString& value);

@@ -4,42 +4,11 @@
 #include "navigation/LinkForms.h"
 #include "platform/Logging.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace zepa {
 
 namespace {
-
-enum Row {
-    AtSign = 1,
-    OutsideSite,
-    DesktopCopy,
-    DesktopExport,
-    MissingFile,
-    Folder,
-    Manifest,
-    Project,
-    Material,
-    WebArchive,
-    Archive,
-    Program,
-    Page,
-};
-
-const QString kMaterialExtensions[] = {
-    QStringLiteral(".wav"), QStringLiteral(".mid"),  QStringLiteral(".txt"), QStringLiteral(".xls"),
-    QStringLiteral(".wma"), QStringLiteral(".mp3"),  QStringLiteral(".mp4"), QStringLiteral(".avi"),
-    QStringLiteral(".jpg"), QStringLiteral(".jpeg"), QStringLiteral(".bmp")};
-
-bool isMaterial(const QString& extension) {
-    const QString lower = extension.toLower();
-    return std::ranges::any_of(kMaterialExtensions,
-                               [&](const QString& known) { return lower.contains(known); });
-}
-
-bool isArchive(const QString& extension) {
-    return extension.contains(QLatin1String(".zip")) || extension.contains(QLatin1String(".ZIP"));
-}
 
 bool leavesAddressBar(const QString& target) {
     return target.contains(QLatin1String("about:blank")) ||
@@ -51,24 +20,16 @@ QString fileNameOf(const QString& path) {
     return path.mid(path.lastIndexOf(u'\\') + 1);
 }
 
-// The file a local link names: an anchor or a program's argument is no part of it.
-QString existingFileCandidate(const QString& path, const QString& extension) {
-    QString file = path;
-    if (extension.contains(u'#')) file.truncate(file.indexOf(u'#'));
-    if (link::fileNamePart(file).contains(u'+')) file.truncate(file.indexOf(u'+'));
-    return file;
-}
-
 } // namespace
 
 struct NavigationFilter::Job {
     NavigationRequest request;
-    QString target;
-    bool local = false;
-    QString path;       ///< the converted path of a local target; a web target as it is
-    QString extension;  ///< of `path`
-    QString listFolder; ///< "name\" below the save folder, or empty
-    std::vector<ListEntry> entries;
+    LinkDecision decision;
+    const QString& target() const { return decision.link.target; }
+    bool local() const { return decision.link.local; }
+    const QString& path() const { return decision.link.path; }
+    const QString& listFolder() const { return decision.listFolder; }
+    const std::vector<ListEntry>& entries() const { return decision.entries; }
 };
 
 NavigationFilter::NavigationFilter(MainState& state, Platform& platform, MainWindowPort& window,
@@ -111,26 +72,7 @@ bool NavigationFilter::serve() {
 NavigationFilter::JobPtr NavigationFilter::prepare(const NavigationRequest& request) {
     auto job = std::make_shared<Job>();
     job->request = request;
-    const LinkParts parts = splitLink(request.URL);
-    job->target = parts.target;
-    job->local = link::isLocal(parts.target);
-    // The browser reports a local file as "file:///Z:/..." with "/": only the converted path
-    // splits into extension and name as the rows expect.
-    job->path = job->local ? link::localPath(parts.target) : parts.target;
-    job->extension = link::extension(job->path);
-
-    const bool fetchesList = !state_.ZEPAHOZON.isEmpty() && (!job->local || state_.DL);
-    if (!fetchesList) return job;
-    if (parts.hasFolder) {
-        if (!isSafeListFolder(parts.folder)) {
-            qCInfo(lcNavigation).noquote()
-                << "List refused, its folder leaves the save folder:" << parts.folder;
-            return job;
-        }
-        job->listFolder = parts.folder + QLatin1Char('\\');
-        platform_.files.createFolder(state_.ZEPAHOZON + job->listFolder, true);
-    }
-    job->entries = fetchableEntries(parts.entries);
+    job->decision = classifyNavigation(request, state_, platform_.files);
     return job;
 }
 
@@ -142,10 +84,9 @@ bool NavigationFilter::decide(const NavigationRequest& request) {
         passMark_.clear();
         if (ours) return true;
     }
-    const bool pageStarted = !request.mainFrame || request.kind == NavigationKind::Link ||
-                             request.kind == NavigationKind::Script;
-    if (pageStarted && !link::isLocal(request.currentPage) &&
-        link::isLocal(splitLink(request.URL).target)) {
+    const JobPtr job = prepare(request);
+    const LinkDecision& decision = job->decision;
+    if (decision.webPageToLocal) {
         qCInfo(lcNavigation).noquote() << "A web page may not open a local file:" << request.URL
                                        << "from" << request.currentPage;
         platform_.feedback.beep();
@@ -154,93 +95,44 @@ bool NavigationFilter::decide(const NavigationRequest& request) {
 
     if (!state_.ZEPAHOZON.isEmpty() && !platform_.files.folderExists(state_.ZEPAHOZON))
         platform_.files.createFolder(state_.ZEPAHOZON, true);
-    const JobPtr job = prepare(request);
-    if (!job->entries.empty()) {
+    if (decision.listFolderRefused)
+        qCInfo(lcNavigation).noquote()
+            << "List refused, its folder leaves the save folder:" << decision.link.parts.folder;
+    if (!decision.listFolder.isEmpty())
+        platform_.files.createFolder(state_.ZEPAHOZON + decision.listFolder, true);
+    if (!job->entries().empty()) {
         later([this, job] { fetchList(job, 0); });
         return false;
     }
-    const int row = firstRow(*job, AtSign);
-    if (row == MissingFile) {
+    const NavigationRow row = decision.row;
+    if (row == NavigationRow::MissingFile) {
         platform_.feedback.beep();
         return false;
     }
-    if (row == Page) {
-        if (!leavesAddressBar(job->target)) browser_.setAddressText(job->target);
+    if (row == NavigationRow::Page) {
+        if (!leavesAddressBar(job->target())) browser_.setAddressText(job->target());
         return true;
     }
     later([this, job, row] { runRow(job, row); });
     return false;
 }
 
-int NavigationFilter::firstRow(const Job& job, int row) const {
-    const QString& t = job.target;
-    const QString& ext = job.extension;
-    const bool local = job.local;
-    const bool fetches = !local || state_.DL;
-    for (; row < Page; ++row) {
-        switch (row) {
-        case AtSign:
-            if (t.endsWith(u'@')) return row;
-            break;
-        case OutsideSite:
-            if (state_.outsideSites.matches(t)) return row;
-            break;
-        case DesktopCopy:
-            if (local && t.endsWith(u'!')) return row;
-            break;
-        case DesktopExport:
-            if (local && t.endsWith(u'$')) return row;
-            break;
-        case MissingFile:
-            if (local && !ext.isEmpty() &&
-                !platform_.files.fileExists(existingFileCandidate(job.path, ext)))
-                return row;
-            break;
-        case Folder:
-            if (local && ext.isEmpty()) return row;
-            break;
-        case Manifest:
-            if (ext.contains(QLatin1String(".css"))) return row;
-            break;
-        case Project:
-            if (ext.contains(QLatin1String(".vnx")) || ext.contains(QLatin1String(".vna")))
-                return row;
-            break;
-        case Material:
-            if (isMaterial(ext) && (fetches || platform_.files.fileExists(job.path))) return row;
-            break;
-        case WebArchive:
-            if (!local && isArchive(ext)) return row;
-            break;
-        case Archive:
-            if (isArchive(ext)) return row;
-            break;
-        case Program:
-            if (ext.contains(QLatin1String(".exe")) || ext.contains(QLatin1String(".EXE")))
-                return row;
-            break;
-        default:
-            break;
-        }
-    }
-    return Page;
-}
-
-void NavigationFilter::runFrom(const JobPtr& job, int row) {
+void NavigationFilter::runFrom(const JobPtr& job, NavigationRow row) {
     if (window_.closing()) return;
-    runRow(job, firstRow(*job, row));
+    runRow(job, firstRow(job->decision.link, row, state_, platform_.files));
 }
 
-void NavigationFilter::runRow(const JobPtr& job, int row) {
+void NavigationFilter::runRow(const JobPtr& job, NavigationRow row) {
     const Job& j = *job;
     Shell& shell = platform_.shell;
+    using enum NavigationRow;
     switch (row) {
     case AtSign:
-        shell.open((j.local ? j.path : j.target).chopped(1));
+        shell.open((j.local() ? j.path() : j.target()).chopped(1));
         serve();
         return;
     case OutsideSite:
-        shell.open(j.target);
+        shell.open(j.target());
         serve();
         return;
     case DesktopCopy:
@@ -253,7 +145,7 @@ void NavigationFilter::runRow(const JobPtr& job, int row) {
         platform_.feedback.beep();
         return;
     case Folder:
-        shell.open(j.path);
+        shell.open(j.path());
         return;
     case Manifest:
         manifest(job);
@@ -268,30 +160,30 @@ void NavigationFilter::runRow(const JobPtr& job, int row) {
         archive(job);
         return;
     case Archive:
-        window_.MATE(state_.HOZON + QStringLiteral("ではじめます・・・"), fileNameOf(j.path));
-        shell.open(j.path);
+        window_.MATE(state_.HOZON + QStringLiteral("ではじめます・・・"), fileNameOf(j.path()));
+        shell.open(j.path());
         serve();
         return;
     case Program:
         program(job);
         return;
-    default:
-        if (!leavesAddressBar(j.target)) browser_.setAddressText(j.target);
+    case Page:
+        if (!leavesAddressBar(j.target())) browser_.setAddressText(j.target());
         pass(j);
         return;
     }
 }
 
 void NavigationFilter::fetchList(const JobPtr& job, size_t next) {
-    if (next == job->entries.size()) {
-        runFrom(job, AtSign);
+    if (next == job->entries().size()) {
+        runFrom(job, NavigationRow::AtSign);
         return;
     }
-    const ListEntry& entry = job->entries[next];
-    const QString place = entry.atTop ? QString() : job->listFolder;
+    const ListEntry& entry = job->entries()[next];
+    const QString place = entry.atTop ? QString() : job->listFolder();
     window_.MATE(state_.HOZON + QStringLiteral("にダウンロードします。"), QString());
     if (!serve()) return;
-    downloads_.CopyURL(link::sourceFolder(job->target) + entry.name,
+    downloads_.CopyURL(link::sourceFolder(job->target()) + entry.name,
                        state_.ZEPAHOZON + place + entry.name, [this, job, next](bool) {
                            if (!serve()) return;
                            guarded([&] { fetchList(job, next + 1); });
@@ -299,32 +191,32 @@ void NavigationFilter::fetchList(const JobPtr& job, size_t next) {
 }
 
 void NavigationFilter::desktopCopy(const Job& job, const QString& VN) {
-    const ExportArguments link = exportArguments(job.path.chopped(1));
+    const ExportArguments link = exportArguments(job.path().chopped(1));
     browser_.DTPCOPY(link.F1, link.FF, link.F2, VN);
 }
 
 void NavigationFilter::manifest(const JobPtr& job) {
     // A manifest that cannot be read or installed is no manifest: the next rows decide.
     try {
-        if (job->local) {
-            if (downloads_.installLocalManifest(job->path)) return;
+        if (job->local()) {
+            if (downloads_.installLocalManifest(job->path())) return;
         } else if (!state_.ZEPAHOZON.isEmpty()) {
             if (!serve()) return;
-            downloads_.installWebManifest(job->target, [this, job](bool used) {
+            downloads_.installWebManifest(job->target(), [this, job](bool used) {
                 if (!serve()) return;
-                if (!used) guarded([&] { runFrom(job, Project); });
+                if (!used) guarded([&] { runFrom(job, NavigationRow::Project); });
             });
             return;
         }
     } catch (const ZepaError& error) {
         qCInfo(lcNavigation).noquote() << "Manifest not used:" << error.message();
     }
-    runFrom(job, Project);
+    runFrom(job, NavigationRow::Project);
 }
 
 QString NavigationFilter::saveFolderFile(const Job& job, const QString& source) const {
     const QString name = link::lastSegment(source);
-    return state_.ZEPAHOZON + (job.local ? name : CutNN2(name));
+    return state_.ZEPAHOZON + (job.local() ? name : CutNN2(name));
 }
 
 void NavigationFilter::fetchThen(const QString& source, const QString& destination,
@@ -338,8 +230,8 @@ void NavigationFilter::fetchThen(const QString& source, const QString& destinati
 
 void NavigationFilter::project(const JobPtr& job) {
     try {
-        if (job->local) {
-            QString path = job->path;
+        if (job->local()) {
+            QString path = job->path();
             if (state_.DL && !state_.ZEPAHOZON.isEmpty()) {
                 const QString copy = state_.ZEPAHOZON + fileNameOf(path);
                 if (downloads_.FFCOPY(path, copy)) path = copy;
@@ -348,34 +240,34 @@ void NavigationFilter::project(const JobPtr& job) {
             return;
         }
         if (!state_.ZEPAHOZON.isEmpty()) {
-            const QString destination = saveFolderFile(*job, job->target);
+            const QString destination = saveFolderFile(*job, job->target());
             fetchThen(
-                job->target, destination,
+                job->target(), destination,
                 [this, destination] {
                     openers_.SHELLVUNOE(state_.VUNOEXE, destination);
                     serve();
                 },
-                [this, job] { runFrom(job, Material); });
+                [this, job] { runFrom(job, NavigationRow::Material); });
             return;
         }
     } catch (const ZepaError& error) {
         qCInfo(lcNavigation).noquote() << "Project not opened:" << error.message();
     }
-    runFrom(job, Material);
+    runFrom(job, NavigationRow::Material);
 }
 
 void NavigationFilter::material(const JobPtr& job) {
-    if (job->local && !state_.DL) {
-        platform_.shell.open(job->path);
+    if (job->local() && !state_.DL) {
+        platform_.shell.open(job->path());
         return;
     }
     if (state_.ZEPAHOZON.isEmpty()) {
         pass(*job);
         return;
     }
-    const QString destination = saveFolderFile(*job, job->path);
+    const QString destination = saveFolderFile(*job, job->path());
     fetchThen(
-        job->path, destination,
+        job->path(), destination,
         [this, destination] {
             window_.MATE(state_.HOZON + QStringLiteral("にダウンロードして、はじめます。"),
                          QString());
@@ -388,23 +280,23 @@ void NavigationFilter::material(const JobPtr& job) {
 
 void NavigationFilter::archive(const JobPtr& job) {
     if (state_.ZEPAHOZON.isEmpty()) {
-        runFrom(job, Archive);
+        runFrom(job, NavigationRow::Archive);
         return;
     }
     fetchThen(
-        job->target, saveFolderFile(*job, job->target),
+        job->target(), saveFolderFile(*job, job->target()),
         [this] {
             window_.MATE(state_.HOZON + QStringLiteral("をすべて展開してください。"), QString());
             if (!serve()) return;
             platform_.shell.open(state_.ZEPAHOZON);
             serve();
         },
-        [this, job] { runFrom(job, Archive); });
+        [this, job] { runFrom(job, NavigationRow::Archive); });
 }
 
 void NavigationFilter::program(const JobPtr& job) {
-    if (job->local && !state_.DL) {
-        const QString& path = job->path;
+    if (job->local() && !state_.DL) {
+        const QString& path = job->path();
         window_.MATE(state_.HOZON + QStringLiteral("をはじめます・・・"), fileNameOf(path));
         openers_.EXE123(path, QString());
         if (!serve()) return;
@@ -416,14 +308,14 @@ void NavigationFilter::program(const JobPtr& job) {
         pass(*job);
         return;
     }
-    QString address = job->path;
+    QString address = job->path();
     QString argument;
     if (const qsizetype plus = address.indexOf(u'+'); plus >= 0) {
         argument = address.mid(plus + 1);
         address.truncate(plus);
     }
     const QString destination = saveFolderFile(*job, address);
-    const bool fromWeb = !job->local;
+    const bool fromWeb = !job->local();
     // A program the save folder holds already is not fetched: the question must not claim it was.
     const bool present = platform_.files.fileExists(destination);
     fetchThen(
@@ -453,7 +345,7 @@ void NavigationFilter::pass(const Job& job, bool afterFailedFetch) {
     }
     // Sent off again after a failed fetch, a local target would load as ZEPA's own navigation
     // in place of the file the pupil was to get: it stays unopened.
-    if (afterFailedFetch && (link::isLocal(job.target) || link::isLocal(job.request.URL))) {
+    if (afterFailedFetch && (link::isLocal(job.target()) || link::isLocal(job.request.URL))) {
         qCInfo(lcNavigation).noquote() << "Local link left unopened:" << job.request.URL;
         platform_.feedback.beep();
         return;

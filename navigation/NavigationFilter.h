@@ -4,6 +4,7 @@
 #include "kernel/MainWindowPort.h"
 #include "launcher/Openers.h"
 #include "navigation/Downloads.h"
+#include "navigation/LinkDecision.h"
 #include "navigation/LinkGrammar.h"
 #include "platform/Platform.h"
 
@@ -12,21 +13,6 @@
 #include <memory>
 
 namespace zepa {
-
-// Who started a navigation, as far as the filter cares.
-enum class NavigationKind {
-    Link,    ///< a link the pupil clicked in the page
-    Script,  ///< the page's own doing: a script, a form, a redirect, a frame's content
-    Typed,   ///< ZEPA's own: the address bar, the start page, the clip, a chosen page
-    History, ///< back, forward and reload
-};
-
-struct NavigationRequest {
-    QString URL;         ///< in the Windows forms the material's links use
-    QString currentPage; ///< the address of the page that is shown
-    NavigationKind kind = NavigationKind::Typed;
-    bool mainFrame = true;
-};
 
 // What the filter asks of the main window beyond the common port.
 class NavigationWindow {
@@ -62,11 +48,10 @@ private:
     struct Job;
     using JobPtr = std::shared_ptr<const Job>;
 
+    // The request and the filter's first decision about it; changes nothing.
     JobPtr prepare(const NavigationRequest& request);
-    // The first row, from `row` on, whose test holds.
-    int firstRow(const Job& job, int row) const;
-    void runFrom(const JobPtr& job, int row);
-    void runRow(const JobPtr& job, int row);
+    void runFrom(const JobPtr& job, NavigationRow row);
+    void runRow(const JobPtr& job, NavigationRow row);
     void fetchList(const JobPtr& job, size_t next);
     void manifest(const JobPtr& job);
     void project(const JobPtr& job);

@@ -3,7 +3,6 @@
 namespace zepa {
 namespace {
 
-const QString kGradeList = QStringLiteral("学年名.txt");
 const QString kNoName = QStringLiteral("無名");
 const QString kPrompt = QStringLiteral("ボタンをえらびましょう。");
 const QString kConfirm = QStringLiteral("よければ、OK します。");
@@ -37,10 +36,6 @@ std::optional<QString> ChooserFlow::readRosterFile(const QString& F) {
     const QString path = state_.RULEDIR + QLatin1Char('\\') + F;
     if (!files_.fileExists(path)) return std::nullopt;
     return text_.BLOAD(path);
-}
-
-QString ChooserFlow::gradeFile(const QString& number) {
-    return QStringLiteral("学年") + number + QStringLiteral(".txt");
 }
 
 void ChooserFlow::GAKUNENLOAD(const QString& F) {
@@ -118,7 +113,7 @@ void ChooserFlow::hideAllPanels() {
 
 bool ChooserFlow::FormShow() {
     hideAllPanels();
-    GAKUNENLOAD(kGradeList);
+    GAKUNENLOAD(gradeListFile());
     if (M1 > 0) {
         showGradeChoice();
         return true;

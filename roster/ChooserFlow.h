@@ -84,7 +84,6 @@ public:
 
 private:
     std::optional<QString> readRosterFile(const QString& F);
-    static QString gradeFile(const QString& number);
     void showGradeChoice();
     void showClassChoice();
     void showNameChoice();

@@ -49,6 +49,14 @@ RosterRow takeRow(QString& text, int slotCount, bool dashIsVacant) {
 
 } // namespace
 
+QString gradeListFile() {
+    return QStringLiteral("学年名.txt");
+}
+
+QString gradeFile(const QString& k) {
+    return QStringLiteral("学年") + k + QStringLiteral(".txt");
+}
+
 int shownCount(const RosterRow& row) {
     return int(std::count_if(row.begin(), row.end(), [](const RosterEntry& e) { return e.shown; }));
 }

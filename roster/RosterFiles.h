@@ -21,6 +21,11 @@ inline constexpr int kNameSlots = 42;
 
 int shownCount(const RosterRow& row);
 
+// The roster files in VUNO's folder: the grade list, and the file of grade position k ("1"
+// to "7").
+QString gradeListFile();
+QString gradeFile(const QString& k);
+
 // The parsers behind GAKUNENLOAD, KUMILOAD and SHIMEILOAD, over a text whose line breaks are
 // all CR LF. Nothing means the file's tag is missing and the row keeps what it shows.
 std::optional<RosterRow> parseGradeList(QString NAMAE);

@@ -10,7 +10,7 @@ packages=(
     cmake ninja-build g++ pkg-config git
     qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libgl-dev
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev
-    libgtest-dev libgmock-dev
+    libgtest-dev libgmock-dev libgumbo-dev
     libjpeg-dev
     libqt6svg6
     qt6-translations-l10n

@@ -1,0 +1,262 @@
+#include "check/CheckReport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+
+namespace zepa {
+
+namespace {
+
+struct KindNames {
+    CheckSection::Kind kind;
+    const char16_t* word; ///< for a teacher
+    const char* key;      ///< for scripts
+};
+constexpr KindNames kKinds[] = {
+    {CheckSection::Kind::Page, u"ページ", "page"},
+    {CheckSection::Kind::Settings, u"設定", "settings"},
+    {CheckSection::Kind::Roster, u"名簿", "roster"},
+    {CheckSection::Kind::Vuno, u"VUNO", "vuno"},
+    {CheckSection::Kind::Start, u"はじめ", "start"},
+};
+
+const KindNames& namesOf(CheckSection::Kind kind) {
+    return *std::ranges::find(kKinds, kind, &KindNames::kind);
+}
+
+QString kindWord(CheckSection::Kind kind) {
+    return QString::fromUtf16(namesOf(kind).word);
+}
+
+QString kindKey(CheckSection::Kind kind) {
+    return QString::fromLatin1(namesOf(kind).key);
+}
+
+// The sign in the terminal and the class in the page and for scripts, by CheckMark.
+constexpr const char16_t* kMarkSigns[] = {u"○", u"△", u"×"};
+constexpr const char* kMarkKeys[] = {"fine", "notice", "problem"};
+
+QString markSign(CheckMark mark) {
+    return QString::fromUtf16(kMarkSigns[int(mark)]);
+}
+
+QString markKey(CheckMark mark) {
+    return QString::fromLatin1(kMarkKeys[int(mark)]);
+}
+
+QString guideLink(const QString& anchor) {
+    return QLatin1String(kTeacherGuide) + QLatin1Char('#') + anchor;
+}
+
+// "12行 「しかくをかこう」 教材/しかく.vnx: ..." without the mark.
+QString lineText(const CheckLine& line) {
+    QString text;
+    if (line.line > 0) text += QString::number(line.line) + QStringLiteral("行 ");
+    if (!line.label.isEmpty()) text += QStringLiteral("「") + line.label + QStringLiteral("」 ");
+    if (!line.link.isEmpty()) text += line.link + QLatin1Char(' ');
+    text += QStringLiteral("→ ") + line.what;
+    return text;
+}
+
+QString summaryLine(const CheckReport& report) {
+    return QStringLiteral("ページ %1 件、リンク %2 件: 問題 %3 件 / ぜんぶの問題 %4 件")
+        .arg(report.pages())
+        .arg(report.links())
+        .arg(report.linkProblems())
+        .arg(report.problems());
+}
+
+QString scriptLine(const CheckReport& report) {
+    return QStringLiteral("スクリプトでページを移るページ %1 件 (そのリンクは調べられません) → %2")
+        .arg(report.scriptPages())
+        .arg(guideLink(QStringLiteral("check-scripts")));
+}
+
+QString modeWord(const CheckReport& report) {
+    return report.classroom ? QStringLiteral("クラスモード") : QStringLiteral("ふつうのモード");
+}
+
+QString escaped(const QString& text) {
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+int CheckSection::problems() const {
+    return int(std::ranges::count_if(
+        lines, [](const CheckLine& line) { return line.mark == CheckMark::Problem; }));
+}
+
+int CheckReport::problems() const {
+    int count = 0;
+    for (const CheckSection& section : sections)
+        count += section.problems();
+    return count;
+}
+
+int CheckReport::pages() const {
+    return int(std::ranges::count_if(
+        sections, [](const CheckSection& s) { return s.kind == CheckSection::Kind::Page; }));
+}
+
+int CheckReport::links() const {
+    int count = 0;
+    for (const CheckSection& section : sections)
+        if (section.kind == CheckSection::Kind::Page)
+            count += int(std::ranges::count_if(
+                section.lines, [](const CheckLine& line) { return !line.row.isEmpty(); }));
+    return count;
+}
+
+int CheckReport::linkProblems() const {
+    int count = 0;
+    for (const CheckSection& section : sections)
+        if (section.kind == CheckSection::Kind::Page) count += section.problems();
+    return count;
+}
+
+int CheckReport::scriptPages() const {
+    return int(
+        std::ranges::count_if(sections, [](const CheckSection& s) { return s.scriptsNavigate; }));
+}
+
+QString reportText(const CheckReport& report) {
+    QString out;
+    out += QStringLiteral("教材のチェック: %1 (%2)\n").arg(report.folder, modeWord(report));
+    if (!report.startAddress.isEmpty())
+        out += QStringLiteral("最初のページ: %1\n").arg(report.startAddress);
+    if (!report.saveFolder.isEmpty())
+        out += QStringLiteral("作品をしまうフォルダ: %1\n").arg(report.saveFolder);
+
+    out += QStringLiteral("\n■ 問題 (%1 件)\n").arg(report.problems());
+    for (const CheckSection& section : report.sections) {
+        if (section.problems() == 0) continue;
+        out += QStringLiteral("[%1] %2\n").arg(kindWord(section.kind), section.file);
+        for (const CheckLine& line : section.lines) {
+            if (line.mark != CheckMark::Problem) continue;
+            out += QStringLiteral("  × ") + lineText(line);
+            if (!line.guide.isEmpty()) out += QStringLiteral(" → ") + guideLink(line.guide);
+            out += QLatin1Char('\n');
+            for (const QString& detail : line.details)
+                out += QStringLiteral("      ") + detail + QLatin1Char('\n');
+        }
+    }
+
+    out += QStringLiteral("\n■ ファイルごと\n");
+    for (const CheckSection& section : report.sections) {
+        out += QStringLiteral("[%1] %2").arg(kindWord(section.kind), section.file);
+        if (section.scriptsNavigate) out += QStringLiteral(" (スクリプトでページを移ります)");
+        out += QLatin1Char('\n');
+        for (const CheckLine& line : section.lines) {
+            out += QStringLiteral("  ") + markSign(line.mark) + QLatin1Char(' ') + lineText(line) +
+                   QLatin1Char('\n');
+            for (const QString& detail : line.details)
+                out += QStringLiteral("      ") + detail + QLatin1Char('\n');
+        }
+    }
+
+    out += QStringLiteral("\n■ まとめ\n");
+    out += summaryLine(report) + QLatin1Char('\n');
+    out += scriptLine(report) + QLatin1Char('\n');
+    out += report.problems() == 0 ? QStringLiteral("問題はありません。\n")
+                                  : QStringLiteral("問題があります。%1 を見てください。\n")
+                                        .arg(guideLink(QStringLiteral("check")));
+    return out;
+}
+
+QString reportHtml(const CheckReport& report) {
+    QString out;
+    out += QStringLiteral(
+        "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>教材のチェック</title>\n<style>\n"
+        "body { font-family: \"Noto Sans CJK JP\", \"Noto Sans JP\", sans-serif; margin: 24px; "
+        "color: #222; background: #fff; }\n"
+        "h1 { font-size: 26px; } h2 { font-size: 20px; margin-top: 28px; }\n"
+        "table { border-collapse: collapse; width: 100%; }\n"
+        "td { border-bottom: 1px solid #ddd; padding: 6px 8px; vertical-align: top; }\n"
+        ".mark { display: inline-block; width: 22px; height: 22px; border-radius: 4px; }\n"
+        ".fine .mark { background: #2e9d3a; } .notice .mark { background: #f0a500; }\n"
+        ".problem .mark { background: #d0021b; } .problem td { background: #fff0f0; }\n"
+        ".details { color: #555; font-size: 13px; white-space: pre-wrap; }\n"
+        ".summary { font-size: 20px; font-weight: bold; }\n"
+        "</style>\n</head>\n<body>\n");
+    out += QStringLiteral("<h1>教材のチェック</h1>\n<p>%1 (%2)</p>\n")
+               .arg(escaped(report.folder), modeWord(report));
+    out += QStringLiteral("<p class=\"summary\">%1</p>\n<p>%2</p>\n")
+               .arg(escaped(summaryLine(report)), escaped(scriptLine(report)));
+
+    const auto section = [&out](const CheckSection& s, bool problemsOnly) {
+        out += QStringLiteral("<h2>%1: %2%3</h2>\n<table>\n")
+                   .arg(kindWord(s.kind), escaped(s.file),
+                        s.scriptsNavigate ? QStringLiteral(" (スクリプトでページを移ります)")
+                                          : QString());
+        for (const CheckLine& line : s.lines) {
+            if (problemsOnly && line.mark != CheckMark::Problem) continue;
+            out += QStringLiteral("<tr class=\"%1\"><td><span class=\"mark\" title=\"%2\"></span>"
+                                  "</td><td>%3</td><td>%4</td><td>%5")
+                       .arg(markKey(line.mark), markSign(line.mark),
+                            line.line > 0 ? QString::number(line.line) : QString(),
+                            escaped(line.label), escaped(line.link));
+            out += QStringLiteral("</td><td>") + escaped(line.what);
+            if (!line.details.isEmpty())
+                out += QStringLiteral("<div class=\"details\">") +
+                       escaped(line.details.join(QLatin1Char('\n'))) + QStringLiteral("</div>");
+            if (!line.guide.isEmpty())
+                out += QStringLiteral(" <small>(%1)</small>").arg(escaped(guideLink(line.guide)));
+            out += QStringLiteral("</td></tr>\n");
+        }
+        out += QStringLiteral("</table>\n");
+    };
+    if (report.problems() > 0) {
+        out += QStringLiteral("<h2>問題 (%1 件)</h2>\n").arg(report.problems());
+        for (const CheckSection& s : report.sections)
+            if (s.problems() > 0) section(s, true);
+    }
+    out += QStringLiteral("<h2>ファイルごと</h2>\n");
+    for (const CheckSection& s : report.sections)
+        section(s, false);
+    out += QStringLiteral("</body>\n</html>\n");
+    return out;
+}
+
+QByteArray reportJson(const CheckReport& report) {
+    QJsonArray sections;
+    for (const CheckSection& s : report.sections) {
+        QJsonArray lines;
+        for (const CheckLine& line : s.lines) {
+            QJsonObject entry{{QStringLiteral("mark"), markKey(line.mark)},
+                              {QStringLiteral("line"), line.line},
+                              {QStringLiteral("label"), line.label},
+                              {QStringLiteral("what"), line.what}};
+            if (!line.link.isEmpty()) entry.insert(QStringLiteral("link"), line.link);
+            if (!line.row.isEmpty()) entry.insert(QStringLiteral("row"), line.row);
+            if (!line.guide.isEmpty()) entry.insert(QStringLiteral("guide"), guideLink(line.guide));
+            if (!line.details.isEmpty())
+                entry.insert(QStringLiteral("details"), QJsonArray::fromStringList(line.details));
+            lines.append(entry);
+        }
+        sections.append(QJsonObject{{QStringLiteral("kind"), kindKey(s.kind)},
+                                    {QStringLiteral("file"), s.file},
+                                    {QStringLiteral("scriptsNavigate"), s.scriptsNavigate},
+                                    {QStringLiteral("problems"), s.problems()},
+                                    {QStringLiteral("lines"), lines}});
+    }
+    const QJsonObject summary{{QStringLiteral("pages"), report.pages()},
+                              {QStringLiteral("links"), report.links()},
+                              {QStringLiteral("linkProblems"), report.linkProblems()},
+                              {QStringLiteral("problems"), report.problems()},
+                              {QStringLiteral("scriptPages"), report.scriptPages()}};
+    const QJsonObject root{{QStringLiteral("folder"), report.folder},
+                           {QStringLiteral("classroom"), report.classroom},
+                           {QStringLiteral("startAddress"), report.startAddress},
+                           {QStringLiteral("saveFolder"), report.saveFolder},
+                           {QStringLiteral("summary"), summary},
+                           {QStringLiteral("sections"), sections},
+                           {QStringLiteral("exitStatus"), report.exitStatus()}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+} // namespace zepa

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "kernel/MainState.h"
+#include "navigation/LinkGrammar.h"
+#include "platform/Files.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace zepa {
+
+// Who started a navigation, as far as the filter cares.
+enum class NavigationKind {
+    Link,    ///< a link the pupil clicked in the page
+    Script,  ///< the page's own doing: a script, a form, a redirect, a frame's content
+    Typed,   ///< ZEPA's own: the address bar, the start page, the clip, a chosen page
+    History, ///< back, forward and reload
+};
+
+struct NavigationRequest {
+    QString URL;         ///< in the Windows forms the material's links use
+    QString currentPage; ///< the address of the page that is shown
+    NavigationKind kind = NavigationKind::Typed;
+    bool mainFrame = true;
+};
+
+// The filter's rows, in the order they are tried: the first whose test holds takes the link.
+enum class NavigationRow {
+    AtSign = 1,    ///< ends in "@": opened with the system
+    OutsideSite,   ///< one of the outside sites: the system's browser
+    DesktopCopy,   ///< local, ends in "!"
+    DesktopExport, ///< local, ends in "$"
+    MissingFile,   ///< local, names a file that is not there: a beep
+    Folder,        ///< local, no extension: the folder opens in the shell
+    Manifest,      ///< ".css": files installed into VUNO's folder
+    Project,       ///< ".vnx", ".vna": VUNO opens it
+    Material,      ///< sound, video, pictures, text, spreadsheets
+    WebArchive,    ///< ".zip" from the web: fetched into the save folder
+    Archive,       ///< ".zip": opened with the system
+    Program,       ///< ".exe": started
+    Page,          ///< anything else: the browser shows it
+};
+
+// How the filter reads one link: its parts, and the target's forms the rows test.
+struct LinkReading {
+    LinkParts parts;
+    QString target;
+    bool local = false;
+    QString path;      ///< the converted path of a local target; a web target as it is
+    QString extension; ///< of `path`
+};
+LinkReading readLink(const QString& URL);
+
+// The file whose presence decides the missing-file row: an anchor or a program's argument
+// is no part of it. Empty when the row does not look (a web target, no extension).
+QString existingFileCandidate(const LinkReading& link);
+
+// The first row, from `from` on, whose test holds. Asks the file system only whether files
+// exist; changes nothing.
+NavigationRow firstRow(const LinkReading& link, NavigationRow from, const MainState& state,
+                       const Files& files);
+
+// What the filter decides about a navigation before it does anything: the same answer that
+// decide() acts on, for anyone who wants to know what a link would do without doing it.
+// The rows after a manifest, a project, a material file, a web archive or a program from the
+// web that cannot be used (a fetch that fails, a file that is no manifest) are decided only
+// when that happens; this is the first decision.
+struct LinkDecision {
+    LinkReading link;
+    bool webPageToLocal = false; ///< refused: a web page may not open a local file
+    bool fetchesList = false;    ///< the list and its folder are used: web, or classroom mode
+    QString listFolder;          ///< "name\" below the save folder, or empty
+    bool listFolderRefused = false;
+    std::vector<ListEntry> entries; ///< the list's entries that would be fetched
+    QStringList refusedEntries;     ///< those the name rules refuse
+    NavigationRow row = NavigationRow::Page;
+};
+LinkDecision classifyNavigation(const NavigationRequest& request, const MainState& state,
+                                const Files& files);
+
+} // namespace zepa

@@ -1,0 +1,111 @@
+#include "check/CheckCommandLine.h"
+#include "check/CheckReport.h"
+#include "check/PageLinks.h"
+#include "platform/posix/IconvCodec.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace zepa {
+namespace {
+
+CheckReport reportWithLinkText(const QString& text) {
+    CheckReport report;
+    report.folder = QStringLiteral("/srv/教材");
+    CheckSection page{
+        CheckSection::Kind::Page, QStringLiteral("Z:\\srv\\教材\\index.html"), {}, false};
+    CheckLine line = checkLine(CheckMark::Problem, 7, text, QStringLiteral("見つかりません"),
+                               QStringLiteral("check-missing"));
+    line.link = QStringLiteral("a.vnx?x=1&y=<2>");
+    line.row = QStringLiteral("MissingFile");
+    page.lines.push_back(line);
+    page.lines.push_back(checkLine(CheckMark::Fine, 8, QStringLiteral("ok"), QStringLiteral("ok")));
+    report.sections.push_back(page);
+    return report;
+}
+
+TEST(CheckReport, PageEscapesWhatTheMaterialWroteAndNeedsNothingFromOutside) {
+    const QString html =
+        reportHtml(reportWithLinkText(QStringLiteral("<script>alert(1)</script>\"&")));
+    EXPECT_FALSE(html.contains(QLatin1String("<script>")));
+    EXPECT_TRUE(html.contains(QLatin1String("&lt;script&gt;alert(1)&lt;/script&gt;&quot;&amp;")));
+    EXPECT_TRUE(html.contains(QLatin1String("a.vnx?x=1&amp;y=&lt;2&gt;")));
+    EXPECT_FALSE(html.contains(QLatin1String("http")));
+    EXPECT_FALSE(html.contains(QLatin1String("src=")));
+    EXPECT_TRUE(html.contains(QLatin1String("class=\"problem\"")));
+    EXPECT_TRUE(html.contains(QLatin1String("class=\"fine\"")));
+}
+
+TEST(CheckReport, TextAndJsonGiveTheProblemWithFileLineTextAndGuide) {
+    const CheckReport report = reportWithLinkText(QStringLiteral("ほし"));
+    const QString text = reportText(report);
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "  × 7行 「ほし」 a.vnx?x=1&y=<2> → 見つかりません → docs/guide-ja.md#check-missing")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("リンク 1 件: 問題 1 件"))) << text.toStdString();
+    EXPECT_LT(text.indexOf(QStringLiteral("■ 問題")), text.indexOf(QStringLiteral("■ まとめ")));
+
+    const QJsonObject json = QJsonDocument::fromJson(reportJson(report)).object();
+    EXPECT_EQ(json[QStringLiteral("exitStatus")].toInt(), 1);
+    EXPECT_EQ(json[QStringLiteral("summary")][QStringLiteral("problems")].toInt(), 1);
+    const QJsonObject line =
+        json[QStringLiteral("sections")][0][QStringLiteral("lines")][0].toObject();
+    EXPECT_EQ(line[QStringLiteral("line")].toInt(), 7);
+    EXPECT_EQ(line[QStringLiteral("row")].toString(), QStringLiteral("MissingFile"));
+    EXPECT_EQ(line[QStringLiteral("guide")].toString(),
+              QStringLiteral("docs/guide-ja.md#check-missing"));
+}
+
+TEST(PageLinks, TakesTheFourKindsOfLinkWithTheirLinesAndTexts) {
+    const PageContent page = readPage(QStringLiteral(
+        "<html><body>\n<a href=\" a.html \">A <b>b</b><img alt=\"c\"></a>\n"
+        "<map><area href=\"m.vnx\" alt=\"まる\"></map>\n<iframe src=\"f.html\" title=\"ふ\">\n"
+        "</iframe><a name=\"x\">no</a><a href=\"javascript:void(0)\">j</a>\n"
+        "<p><a href=\"p.html\">unclosed</body></html>"));
+    ASSERT_EQ(page.links.size(), 4U);
+    EXPECT_EQ(page.links[0].address, QStringLiteral("a.html"));
+    EXPECT_EQ(page.links[0].text, QStringLiteral("A b c"));
+    EXPECT_EQ(page.links[0].line, 2);
+    EXPECT_EQ(page.links[1].element, QStringLiteral("area"));
+    EXPECT_EQ(page.links[1].text, QStringLiteral("まる"));
+    EXPECT_TRUE(page.links[2].frame());
+    EXPECT_EQ(page.links[2].line, 4);
+    EXPECT_EQ(page.links[3].address, QStringLiteral("p.html"));
+    EXPECT_FALSE(page.scriptsNavigate);
+    EXPECT_TRUE(readPage(QStringLiteral("<a onclick=\"location='x'\">x</a>")).scriptsNavigate);
+}
+
+TEST(PageLinks, PagesWithoutADeclaredCharsetAreReadInTheAnsiCodePage) {
+    IconvCodec ansi{"CP932"};
+    EXPECT_EQ(decodePage("<a>\x82\xA0</a>", ansi), QStringLiteral("<a>あ</a>"));
+    EXPECT_EQ(decodePage("<a>\xE3\x81\x82</a>", ansi), QStringLiteral("<a>あ</a>"));
+    EXPECT_EQ(decodePage("<meta charset=\"shift_jis\"><a>\x82\xA0</a>", ansi),
+              QStringLiteral("<meta charset=\"shift_jis\"><a>あ</a>"));
+}
+
+TEST(CheckCommandLine, UsageErrorsAndTheProgramNameOfTheCheckingCopy) {
+    const auto parse = [](const char* words) {
+        return parseCheckArguments(QString::fromUtf8(words).split(u' ', Qt::SkipEmptyParts));
+    };
+    EXPECT_FALSE(parse("").check);
+    const CheckArguments all = parse("--check /m --classroom --html r.html --json");
+    EXPECT_TRUE(all.error.isEmpty());
+    EXPECT_EQ(all.folder, QStringLiteral("/m"));
+    EXPECT_EQ(all.htmlFile, QStringLiteral("r.html"));
+    EXPECT_TRUE(all.classroom && all.json);
+    for (const char* bad :
+         {"--check --html", "--check --html --json", "--check --bogus", "--check /a /b"})
+        EXPECT_FALSE(parse(bad).error.isEmpty()) << bad;
+
+    EXPECT_TRUE(isCheckProgramName(QStringLiteral("zepa-check")));
+    EXPECT_FALSE(isCheckProgramName(QStringLiteral("_zepa")));
+    EXPECT_EQ(programNameForCheck(QStringLiteral("zepa-check")), QStringLiteral("zepa"));
+    EXPECT_EQ(programNameForCheck(QStringLiteral("_zepa-check")), QStringLiteral("_zepa"));
+    EXPECT_EQ(programNameForCheck(QStringLiteral("_教材_check.exe")), QStringLiteral("_教材.exe"));
+    EXPECT_EQ(programNameForCheck(QStringLiteral("check")), QStringLiteral("zepa"));
+}
+
+} // namespace
+} // namespace zepa
