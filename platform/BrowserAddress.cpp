@@ -75,7 +75,13 @@ QString fromBrowserUrl(const QUrl& url, const Files& files) {
     QString address = path.startsWith(QLatin1String("//")) ? QStringLiteral("file:") + path
                                                            : QStringLiteral("file:///") + path;
     if (url.hasQuery()) address += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
-    if (url.hasFragment()) address += QLatin1Char('#') + url.fragment(QUrl::FullyEncoded);
+    if (url.hasFragment()) {
+        // The browser keeps "#" inside a fragment as it is, and a list link's "###folder"
+        // must reach the filter that way; QUrl's encoded form would write it as "%23".
+        QString fragment = url.fragment(QUrl::FullyEncoded);
+        fragment.replace(QLatin1String("%23"), QLatin1String("#"));
+        address += QLatin1Char('#') + fragment;
+    }
     return address;
 }
 

@@ -51,6 +51,9 @@ TEST(BrowserAddress, FragmentQueryAndPercentSurviveTheRoundTrip) {
          "file://school/material/a%20b.html#x"},
         {"file://school/material/a%20b.html", "file:///srv/share/a b.html",
          "file://school/material/a%20b.html"},
+        // A list link's folder: "###" reads back as written, not as "#%23%23".
+        {"file:///Z:/srv/a.txt&&&b.txt###list", "file:///srv/a.txt&&&b.txt###list",
+         "file:///Z:/srv/a.txt&&&b.txt###list"},
     };
     for (const Case& c : cases) {
         const QUrl url = toBrowserUrl(QString::fromUtf8(c.address), files);
