@@ -4,8 +4,10 @@
 //  - from the click on a local project link to the stand-in VUNO's process started (its start
 //    as the kernel records it, to 10 ms), against the launcher's own time from its call to the
 //    same moment (median of 20 starts each).
-// The window is never shown; programs start for real, every other effect goes to a fake.
+// The window is never shown; programs start for real, on a virtual display of the benchmark's
+// own; every other effect goes to a fake.
 
+#include "WindowBench.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
 #include "fakes/Widgets.h"
@@ -93,7 +95,10 @@ double untilStarted(const QString& log, qint64 at) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A display of its own, as the program has in a classroom: the browser's page and the
+    // launcher run as they do for a pupil, whatever display this session has or lacks.
+    const e2e::Xvfb display;
+    if (!bench::useDisplay(display)) return 1;
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication app(argc, argv);
