@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -80,8 +81,10 @@ qint64 started(const QString& log) {
     return 0;
 }
 
-// Time from `at` to the stand-in's start, in ms; negative when it did not start.
-double untilStarted(const QString& log, qint64 at) {
+// Time from `at` to the stand-in's start, in ms; nothing when it did not start. The start is
+// the middle of the kernel's 10 ms tick it fell in, so a start soon after `at` may come out a
+// few ms before it.
+std::optional<double> untilStarted(const QString& log, qint64 at) {
     QElapsedTimer clock;
     clock.start();
     while (started(log) == 0 && clock.elapsed() < 10000) {
@@ -89,7 +92,8 @@ double untilStarted(const QString& log, qint64 at) {
         QThread::usleep(200);
     }
     const qint64 exec = started(log);
-    return exec == 0 ? -1 : double(exec - at) / 1e6;
+    if (exec == 0) return std::nullopt;
+    return double(exec - at) / 1e6;
 }
 
 } // namespace
@@ -173,18 +177,19 @@ int main(int argc, char** argv) {
         QFile::remove(log);
         const qint64 t0 = monotonicNs();
         (void)ask(page, local("project.vnx"));
-        click.push_back(untilStarted(log, t0));
+        const std::optional<double> byClick = untilStarted(log, t0);
         drain();
         QFile::remove(log);
         const qint64 t1 = monotonicNs();
         form.openers().SHELLVUNOE(state.VUNOEXE, project);
-        launcher.push_back(untilStarted(log, t1));
+        const std::optional<double> byLauncher = untilStarted(log, t1);
         drain();
-    }
-    if (std::any_of(click.begin(), click.end(), [](double v) { return v < 0; }) ||
-        std::any_of(launcher.begin(), launcher.end(), [](double v) { return v < 0; })) {
-        std::fprintf(stderr, "the stand-in VUNO did not start every time\n");
-        return 1;
+        if (!byClick || !byLauncher) {
+            std::fprintf(stderr, "the stand-in VUNO did not start every time\n");
+            return 1;
+        }
+        click.push_back(*byClick);
+        launcher.push_back(*byLauncher);
     }
     const double clickMedian = percentile(click, 0.5), launcherMedian = percentile(launcher, 0.5);
     std::printf("click on a local project link to VUNO's process started (20 starts)\n");
