@@ -19,7 +19,6 @@ const QString clickAgain = QStringLiteral("もう一度クリックしてくだ�
 class LauncherOnDisplay : public ::testing::TestWithParam<WindowManager> {
 protected:
     void SetUp() override {
-        desktop = std::make_unique<LauncherDesktop>(GetParam());
         ASSERT_TRUE(desktop->ok()) << "no display or window manager";
         layout.vuno(QString(), QString());
         layout.write(QStringLiteral("教材/作品 その1.vnx"), "forward 10\r\n");
@@ -63,7 +62,8 @@ protected:
     }
 
     Layout layout;
-    std::unique_ptr<LauncherDesktop> desktop;
+    // Up before the launcher, whose window list connects to the display when it is built.
+    std::unique_ptr<LauncherDesktop> desktop = std::make_unique<LauncherDesktop>(GetParam());
     RealLauncher l;
     QString log;
     std::vector<qint64> extraPids;
