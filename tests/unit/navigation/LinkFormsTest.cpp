@@ -1,15 +1,13 @@
 #include "navigation/LinkForms.h"
+#include "fakes/Utf8.h"
 #include "navigation/Manifest.h"
 
 #include <gtest/gtest.h>
 
 using namespace zepa;
+using zepa::testing::u;
 
 namespace {
-
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 struct Case {
     const char* input;

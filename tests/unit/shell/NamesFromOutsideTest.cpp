@@ -3,6 +3,7 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/QuietOpeners.h"
 #include "fakes/TraversalCorpus.h"
+#include "fakes/Utf8.h"
 #include "kernel/Errors.h"
 #include "navigation/Downloads.h"
 #include "shell/DesktopExport.h"
@@ -15,10 +16,6 @@ using namespace zepa;
 using namespace zepa::testing;
 
 namespace {
-
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 class QuietProgress : public CopyProgress {
 public:
