@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# The checks beyond the tests, each quick on two cores: format, static analysis, the sanitizer
-# build of the logic and its unit tests, and a short run of every fuzz target. Expects the
-# normal build in build/ (scripts/run-tests.sh makes it first) for its compile commands.
+# The checks beyond the tests, each quick on two cores: format, the layers of the includes,
+# static analysis, the sanitizer build of the logic and its unit tests, and a short run of
+# every fuzz target. Expects the normal build in build/ (scripts/run-tests.sh makes it first)
+# for its compile commands.
 # Any finding fails the script; `scripts/run-gates.sh format tidy` runs only the gates named.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 gates=("$@")
-[ ${#gates[@]} -eq 0 ] && gates=(format tidy cppcheck sanitize fuzz)
+[ ${#gates[@]} -eq 0 ] && gates=(format layers tidy cppcheck sanitize fuzz)
 
 # The program's own sources: every C++ file git knows, minus the tests' and benchmarks'.
 production_sources() {
@@ -19,6 +20,12 @@ gate_format() {
     clang-format-14 --version | grep -q 'version 14\.' ||
         { echo "clang-format 14 is required" >&2; return 1; }
     git ls-files -- '*.cpp' '*.h' | xargs clang-format-14 --dry-run -Werror
+}
+
+gate_layers() {
+    # Every include between folders points down the layers; the whole drawing only on a finding.
+    local drawing
+    drawing=$(bash scripts/include-graph.sh 2>&1) || { echo "$drawing"; return 1; }
 }
 
 gate_tidy() {

@@ -20,7 +20,10 @@
 #include <unistd.h>
 
 using namespace zepa::e2e;
+using zepa::bench::displayStarted;
+using zepa::bench::inTurns;
 using zepa::bench::median;
+using zepa::bench::PairedTimes;
 using zepa::bench::settle;
 using zepa::bench::spread;
 using zepa::bench::timeToLoad;
@@ -133,10 +136,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Xvfb display;
-    if (!display.ok()) {
-        out << "Xvfb did not start\n";
-        return 1;
-    }
+    if (!displayStarted(display, out)) return 1;
     HttpServer server;
     Layout layout;
     const QString beacon = QStringLiteral("/beacon/loaded");
@@ -174,33 +174,25 @@ int main(int argc, char** argv) {
     settle();
     timeOf(bundle);
     settle();
-    std::vector<double> systemTimes, bundleTimes, ratios;
+    PairedTimes pairs;
     for (int i = 0; i < rounds; ++i) {
-        const double s = timeOf(system);
-        settle();
-        const double b = timeOf(bundle);
-        settle();
-        if (s < 0 || b < 0) {
+        const std::vector<double> times =
+            inTurns({[&] { return timeOf(system); }, [&] { return timeOf(bundle); }});
+        if (times[0] < 0 || times[1] < 0) {
             out << "round " << i + 1 << ": a page never loaded\n";
             return 1;
         }
-        systemTimes.push_back(s);
-        bundleTimes.push_back(b);
-        ratios.push_back(b / s);
-        out << QStringLiteral("round %1: system Qt %2 ms, bundle %3 ms, ratio %4\n")
-                   .arg(i + 1)
-                   .arg(s, 0, 'f', 1)
-                   .arg(b, 0, 'f', 1)
-                   .arg(b / s, 0, 'f', 3);
+        out << pairs.add(QStringLiteral("system Qt"), times[0], QStringLiteral("bundle"), times[1])
+            << "\n";
         out.flush();
     }
     out << QStringLiteral("start to load event, median of %1 pairs in turns: system Qt %2 ms, "
                           "bundle %3 ms\n")
                .arg(rounds)
-               .arg(median(systemTimes), 0, 'f', 1)
-               .arg(median(bundleTimes), 0, 'f', 1);
+               .arg(median(pairs.first), 0, 'f', 1)
+               .arg(median(pairs.second), 0, 'f', 1);
     out << QStringLiteral("ratio bundle / system Qt per pair: %1 (target: median at most 1.05)\n")
-               .arg(spread(ratios));
+               .arg(spread(pairs.ratios));
     out.flush();
 
     // The media: the plain folder on ext4 (a stick) and the DVD image.

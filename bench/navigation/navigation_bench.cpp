@@ -4,8 +4,10 @@
 //  - from the click on a local project link to the stand-in VUNO's process started (its start
 //    as the kernel records it, to 10 ms), against the launcher's own time from its call to the
 //    same moment (median of 20 starts each).
-// The window is never shown; programs start for real, every other effect goes to a fake.
+// The window is never shown; programs start for real, on a virtual display of the benchmark's
+// own; every other effect goes to a fake.
 
+#include "WindowBench.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
 #include "fakes/Widgets.h"
@@ -21,6 +23,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <unistd.h>
 #include <vector>
 
@@ -78,8 +81,10 @@ qint64 started(const QString& log) {
     return 0;
 }
 
-// Time from `at` to the stand-in's start, in ms; negative when it did not start.
-double untilStarted(const QString& log, qint64 at) {
+// Time from `at` to the stand-in's start, in ms; nothing when it did not start. The start is
+// the middle of the kernel's 10 ms tick it fell in, so a start soon after `at` may come out a
+// few ms before it.
+std::optional<double> untilStarted(const QString& log, qint64 at) {
     QElapsedTimer clock;
     clock.start();
     while (started(log) == 0 && clock.elapsed() < 10000) {
@@ -87,13 +92,17 @@ double untilStarted(const QString& log, qint64 at) {
         QThread::usleep(200);
     }
     const qint64 exec = started(log);
-    return exec == 0 ? -1 : double(exec - at) / 1e6;
+    if (exec == 0) return std::nullopt;
+    return double(exec - at) / 1e6;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A display of its own, as the program has in a classroom: the browser's page and the
+    // launcher run as they do for a pupil, whatever display this session has or lacks.
+    const e2e::Xvfb display;
+    if (!bench::useDisplay(display)) return 1;
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     GuardedApplication app(argc, argv);
@@ -168,18 +177,19 @@ int main(int argc, char** argv) {
         QFile::remove(log);
         const qint64 t0 = monotonicNs();
         (void)ask(page, local("project.vnx"));
-        click.push_back(untilStarted(log, t0));
+        const std::optional<double> byClick = untilStarted(log, t0);
         drain();
         QFile::remove(log);
         const qint64 t1 = monotonicNs();
         form.openers().SHELLVUNOE(state.VUNOEXE, project);
-        launcher.push_back(untilStarted(log, t1));
+        const std::optional<double> byLauncher = untilStarted(log, t1);
         drain();
-    }
-    if (std::any_of(click.begin(), click.end(), [](double v) { return v < 0; }) ||
-        std::any_of(launcher.begin(), launcher.end(), [](double v) { return v < 0; })) {
-        std::fprintf(stderr, "the stand-in VUNO did not start every time\n");
-        return 1;
+        if (!byClick || !byLauncher) {
+            std::fprintf(stderr, "the stand-in VUNO did not start every time\n");
+            return 1;
+        }
+        click.push_back(*byClick);
+        launcher.push_back(*byLauncher);
     }
     const double clickMedian = percentile(click, 0.5), launcherMedian = percentile(launcher, 0.5);
     std::printf("click on a local project link to VUNO's process started (20 starts)\n");

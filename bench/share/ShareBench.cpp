@@ -5,8 +5,8 @@
 
 #include "SambaShare.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/QuietOpeners.h"
 #include "fakes/ScriptedHttpServer.h"
-#include "launcher/Openers.h"
 #include "navigation/Downloads.h"
 #include "platform/posix/QtTransfers.h"
 #include "shell/SideBar.h"
@@ -37,13 +37,6 @@ double median(std::vector<double> values) {
 double ms(const QElapsedTimer& clock) {
     return double(clock.nsecsElapsed()) / 1e6;
 }
-
-class NoVuno : public Openers {
-public:
-    void SHELLVUNOE(const QString&, const QString&) override {}
-    void EXE123(const QString&, const QString&) override {}
-    void HIRAKU() override {}
-};
 
 // Where the save folder lies: its Windows name for the logic and its host path.
 struct Place {
@@ -121,7 +114,7 @@ int main(int argc, char** argv) {
                       test.screen, test.clipboard, test.dialogs, test.feedback,  test.desktop};
     TextFiles text(files, test.ansi);
     RecordingWindow window;
-    NoVuno vuno;
+    QuietOpeners vuno;
     bool met = true;
 
     std::printf("%-6s %-28s %10s %10s %12s %14s\n", "where", "action", "median", "slowest",

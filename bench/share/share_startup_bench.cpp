@@ -17,6 +17,7 @@
 #include <vector>
 
 using namespace zepa::e2e;
+using zepa::bench::displayStarted;
 using zepa::bench::median;
 using zepa::bench::waitForLoad;
 using zepa::testing::SambaShare;
@@ -114,10 +115,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     Xvfb display;
-    if (!display.ok()) {
-        out << "Xvfb did not start\n";
-        return 1;
-    }
+    if (!displayStarted(display, out)) return 1;
     HttpServer server;
     Layout layout;
     const QString beacon = QStringLiteral("/beacon/loaded");

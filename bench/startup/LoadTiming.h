@@ -7,8 +7,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace zepa::bench {
@@ -60,5 +62,43 @@ inline void settle() {
     clock.start();
     e2e::waitFor([&] { return clock.elapsed() > 700; }, 1000);
 }
+
+// False, with a word on `out`, when the benchmark's virtual display did not start.
+inline bool displayStarted(const e2e::Xvfb& display, QTextStream& out) {
+    if (display.ok()) return true;
+    out << "Xvfb did not start\n";
+    return false;
+}
+
+// One round of starts compared side by side: each start in turn, timed to its page's load
+// event, the ended program let go before the next. The times in the order of the starts; a
+// negative one is a page that never loaded.
+inline std::vector<double> inTurns(const std::vector<std::function<double()>>& starts) {
+    std::vector<double> times;
+    for (const auto& start : starts) {
+        times.push_back(start());
+        settle();
+    }
+    return times;
+}
+
+// Two programs' times, round by round, with each round's ratio second / first.
+struct PairedTimes {
+    std::vector<double> first, second, ratios;
+
+    // Keeps a round's pair; its line, "round N: <firstName> A ms, <secondName> B ms, ratio R".
+    QString add(const QString& firstName, double a, const QString& secondName, double b) {
+        first.push_back(a);
+        second.push_back(b);
+        ratios.push_back(b / a);
+        return QStringLiteral("round %1: %2 %3 ms, %4 %5 ms, ratio %6")
+            .arg(first.size())
+            .arg(firstName)
+            .arg(a, 0, 'f', 1)
+            .arg(secondName)
+            .arg(b, 0, 'f', 1)
+            .arg(b / a, 0, 'f', 3);
+    }
+};
 
 } // namespace zepa::bench

@@ -16,11 +16,14 @@
 #include <QTextStream>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 using namespace zepa::e2e;
+using zepa::bench::displayStarted;
+using zepa::bench::inTurns;
 using zepa::bench::median;
-using zepa::bench::settle;
+using zepa::bench::PairedTimes;
 using zepa::bench::spread;
 using zepa::bench::timeToLoad;
 
@@ -30,10 +33,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 31;
 
     Xvfb display;
-    if (!display.ok()) {
-        out << "Xvfb did not start\n";
-        return 1;
-    }
+    if (!displayStarted(display, out)) return 1;
     HttpServer server;
     Layout layout;
     const QString beacon = QStringLiteral("/beacon/loaded");
@@ -75,30 +75,20 @@ int main(int argc, char** argv) {
     timeOf(zepa);
     if (!other.isEmpty()) timeOf(other);
 
-    std::vector<double> bareTimes, zepaTimes, ratios, otherTimes, otherRatios;
+    PairedTimes pairs;
+    std::vector<double> otherTimes, otherRatios;
     for (int i = 0; i < rounds; ++i) {
-        const double b = timeOf(bare);
-        settle();
-        const double z = timeOf(zepa);
-        settle();
-        double o = 0;
-        if (!other.isEmpty()) {
-            o = timeOf(other);
-            settle();
-        }
+        std::vector<std::function<double()>> starts{[&] { return timeOf(bare); },
+                                                    [&] { return timeOf(zepa); }};
+        if (!other.isEmpty()) starts.emplace_back([&] { return timeOf(other); });
+        const std::vector<double> times = inTurns(starts);
+        const double b = times[0], z = times[1], o = other.isEmpty() ? 0 : times[2];
         if (b < 0 || z < 0 || o < 0) {
             out << "round " << i + 1 << ": a page never loaded (bare " << b << ", zepa " << z
                 << ", other " << o << ")\n";
             return 1;
         }
-        bareTimes.push_back(b);
-        zepaTimes.push_back(z);
-        ratios.push_back(z / b);
-        out << QStringLiteral("round %1: bare %2 ms, zepa %3 ms, ratio %4")
-                   .arg(i + 1)
-                   .arg(b, 0, 'f', 1)
-                   .arg(z, 0, 'f', 1)
-                   .arg(z / b, 0, 'f', 3);
+        out << pairs.add(QStringLiteral("bare"), b, QStringLiteral("zepa"), z);
         if (!other.isEmpty()) {
             otherTimes.push_back(o);
             otherRatios.push_back(o / z);
@@ -110,10 +100,10 @@ int main(int argc, char** argv) {
     out << QStringLiteral("start to load event, median of %1 alternating pairs: bare "
                           "QWebEngineView %2 ms, ZEPA %3 ms\n")
                .arg(rounds)
-               .arg(median(bareTimes), 0, 'f', 1)
-               .arg(median(zepaTimes), 0, 'f', 1);
+               .arg(median(pairs.first), 0, 'f', 1)
+               .arg(median(pairs.second), 0, 'f', 1);
     out << QStringLiteral("ratio ZEPA / bare per pair: %1 (target: median at most 1.05)\n")
-               .arg(spread(ratios));
+               .arg(spread(pairs.ratios));
     if (!other.isEmpty()) {
         out << QStringLiteral("other build %1: median %2 ms; other / this build per round: %3\n")
                    .arg(otherBuild)

@@ -24,7 +24,8 @@ private:
 
     const Files& files_;
     ProcessHandles handles_;
-    // Asking the display does not change what this object promises.
+    // Connected to the display when the platform is built. Listing windows may connect again
+    // after the display dropped the connection, which does not change what this object promises.
     mutable XcbWindows windows_;
 };
 

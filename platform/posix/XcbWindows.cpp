@@ -55,6 +55,10 @@ xcb_get_property_cookie_t askProperty(xcb_connection_t* c, std::uint32_t window,
 
 } // namespace
 
+XcbWindows::XcbWindows() {
+    connect();
+}
+
 XcbWindows::~XcbWindows() {
     if (connection_) xcb_disconnect(connection_);
 }
@@ -361,10 +365,6 @@ bool XcbWindows::bringToFront(std::uint32_t window) {
     xcb_flush(connection_);
     drainEvents();
     return true;
-}
-
-bool XcbWindows::available() {
-    return connect();
 }
 
 } // namespace zepa

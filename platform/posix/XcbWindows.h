@@ -15,7 +15,9 @@ namespace zepa {
 // without one. Without a display every list is empty and every request fails.
 class XcbWindows {
 public:
-    XcbWindows() = default;
+    // Connects to the display named by DISPLAY at once, so that whether there is one is known
+    // from the start and asking it costs nothing.
+    XcbWindows();
     XcbWindows(const XcbWindows&) = delete;
     XcbWindows& operator=(const XcbWindows&) = delete;
     ~XcbWindows();
@@ -30,8 +32,9 @@ public:
     bool bringToFront(std::uint32_t window);
     // Whether a window manager that follows EWMH runs on the display.
     bool windowManagerRuns();
-    // Whether an X display can be reached at all: without one nothing can be found or placed.
-    bool available();
+    // Whether the X display could be reached, as the last connection found it: without one
+    // nothing can be found or placed.
+    bool available() const { return !failed_; }
 
 private:
     enum Atom {

@@ -1,4 +1,5 @@
 #include "Harness.h"
+#include "ProgramFixture.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -44,10 +45,8 @@ int count(const QStringList& list, const QString& item) {
     return int(list.count(item));
 }
 
-class ExportE2E : public ::testing::Test {
+class ExportE2E : public ProgramFixture {
 protected:
-    void SetUp() override { ASSERT_TRUE(display.ok()) << "Xvfb did not start"; }
-
     // Clicks the page's one big link, then answers the question that follows with Yes. The
     // pointer must move for the click to be sent, so each call aims a little lower.
     void exportFrom(quint32 window) {
@@ -68,11 +67,6 @@ protected:
     }
 
     int clicks_ = 0;
-    Xvfb display;
-    Layout layout;
-    HttpServer server;
-    StubOpener opener;
-    Screen screen{display};
 };
 
 } // namespace

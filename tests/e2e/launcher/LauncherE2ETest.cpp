@@ -19,7 +19,6 @@ const QString clickAgain = QStringLiteral("もう一度クリックしてくだ�
 class LauncherOnDisplay : public ::testing::TestWithParam<WindowManager> {
 protected:
     void SetUp() override {
-        desktop = std::make_unique<LauncherDesktop>(GetParam());
         ASSERT_TRUE(desktop->ok()) << "no display or window manager";
         layout.vuno(QString(), QString());
         layout.write(QStringLiteral("教材/作品 その1.vnx"), "forward 10\r\n");
@@ -53,21 +52,27 @@ protected:
         const QStringList pids = logLines(log, QStringLiteral("pid"));
         return pids.size() == 1 ? pids.first().toLongLong() : 0;
     }
+    // Starts the stand-in with the project and finds its one process and its shown window.
+    void startStandIn(qint64& pid, std::uint32_t& placed) {
+        l.openers.SHELLVUNOE(l.state.VUNOEXE, project());
+        pid = onlyPid();
+        ASSERT_NE(pid, 0);
+        placed = windowOf(pid);
+        ASSERT_NE(placed, 0U);
+    }
 
     Layout layout;
-    std::unique_ptr<LauncherDesktop> desktop;
+    // Up before the launcher, whose window list connects to the display when it is built.
+    std::unique_ptr<LauncherDesktop> desktop = std::make_unique<LauncherDesktop>(GetParam());
     RealLauncher l;
     QString log;
     std::vector<qint64> extraPids;
 };
 
 TEST_P(LauncherOnDisplay, StandInIsPlacedAtTheOuterRectangleWithItsProject) {
-    l.openers.SHELLVUNOE(l.state.VUNOEXE, project());
-
-    const qint64 pid = onlyPid();
-    ASSERT_NE(pid, 0);
-    const std::uint32_t placed = windowOf(pid);
-    ASSERT_NE(placed, 0U);
+    qint64 pid = 0;
+    std::uint32_t placed = 0;
+    ASSERT_NO_FATAL_FAILURE(startStandIn(pid, placed));
     EXPECT_TRUE(desktop->waitPlaced(placed, QRect(0, 0, 700, 500)))
         << "outer rectangle "
         << "outer rectangle " << describe(desktop->outerGeometry(placed));
@@ -86,11 +91,9 @@ TEST_P(LauncherOnDisplay, MaximisedAndMinimisedStandInsComeBackAtTheRectangle) {
         SCOPED_TRACE(start);
         QFile::remove(log);
         qputenv("VUNO_TEST", start);
-        l.openers.SHELLVUNOE(l.state.VUNOEXE, project());
-        const qint64 pid = onlyPid();
-        ASSERT_NE(pid, 0);
-        const std::uint32_t placed = windowOf(pid);
-        ASSERT_NE(placed, 0U);
+        qint64 pid = 0;
+        std::uint32_t placed = 0;
+        ASSERT_NO_FATAL_FAILURE(startStandIn(pid, placed));
         EXPECT_TRUE(desktop->waitPlaced(placed, QRect(0, 0, 700, 500)))
             << "outer rectangle " << describe(desktop->outerGeometry(placed))
             << (desktop->shown(placed) ? " shown" : " not shown");

@@ -38,7 +38,6 @@ protected:
     }
 
     void SetUp() override {
-        desktop = std::make_unique<LauncherDesktop>(GetParam());
         ASSERT_TRUE(desktop->ok()) << "no display or window manager";
         qputenv("XDG_RUNTIME_DIR", layout.host(QStringLiteral("runtime")).toUtf8());
         if (!prefixReady) {
@@ -70,7 +69,8 @@ protected:
     static inline QTemporaryDir* prefix = nullptr;
     static inline bool prefixReady = false;
     Layout layout;
-    std::unique_ptr<LauncherDesktop> desktop;
+    // Up before the launcher, whose window list connects to the display when it is built.
+    std::unique_ptr<LauncherDesktop> desktop = std::make_unique<LauncherDesktop>(GetParam());
     RealLauncher l;
 };
 

@@ -1,4 +1,5 @@
 #include "Harness.h"
+#include "ProgramFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,12 @@ namespace {
 
 const int kStartTimeout = 60000;
 
+using ClipE2E = ProgramFixture;
+
 } // namespace
 
 // A pupil edits the address by hand, clips it, closes ZEPA; the next start opens that page.
-TEST(ClipE2E, AnEditedAddressClippedOpensFirstAtTheNextStart) {
-    Xvfb display;
-    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-    Layout layout;
-    HttpServer server;
-    StubOpener opener;
-    Screen screen{display};
+TEST_F(ClipE2E, AnEditedAddressClippedOpensFirstAtTheNextStart) {
     layout.vuno("P", QString::fromUtf8("<TATE>600</TATE><YOKO>800</YOKO>"
                                        "<OPEN1>index.html</OPEN1><NAME>作品</NAME>"));
     layout.page("P/index.html", server.url("/beacon/start"));

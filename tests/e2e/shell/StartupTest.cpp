@@ -1,4 +1,5 @@
 #include "Harness.h"
+#include "ProgramFixture.h"
 
 #include "platform/posix/IconvCodec.h"
 #include <QDir>
@@ -23,15 +24,7 @@ QStringList entries(const QString& folder) {
                                   QDir::Name);
 }
 
-class StartupE2E : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_TRUE(display.ok()) << "Xvfb did not start"; }
-    Xvfb display;
-    Layout layout;
-    HttpServer server;
-    StubOpener opener;
-    Screen screen{display};
-};
+using StartupE2E = ProgramFixture;
 
 } // namespace
 

@@ -1,7 +1,5 @@
-#include "fakes/FakePlatform.h"
-#include "fakes/TempDir.h"
+#include "MainWindowFixture.h"
 #include "fakes/Widgets.h"
-#include "shell/TForm1.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -26,7 +24,7 @@ bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 20000) {
     return true;
 }
 
-class BrowserEventsTest : public ::testing::Test {
+class BrowserEventsTest : public MainWindowFixture {
 protected:
     BrowserEventsTest() {
         dir.write(QStringLiteral("m/one.html"), "<title>one</title><p>one</p>");
@@ -39,7 +37,6 @@ protected:
         dir.write(QStringLiteral("V/vuno.exe"), "stand-in");
         state.VUNOEXE = dir.win(QStringLiteral("V/vuno.exe"));
         state.ZEPAHOZON = dir.win(QStringLiteral("save")) + QLatin1Char('\\');
-        // Never shown: the start-up sequence would run and, without VUNO, close the window.
     }
     // The address bar's form of a page in the material folder.
     QString address(const QString& name) const {
@@ -59,12 +56,6 @@ protected:
     void runScript(const QString& script) {
         child<WebBrowser>(form, "WebBrowser1").page()->runJavaScript(script);
     }
-
-    TempDir dir;
-    TestPlatform test;
-    MainState state;
-    TextFiles text{test.files, test.ansi};
-    TForm1 form{state, text, test.platform()};
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "fakes/FakePlatform.h"
+#include "MainWindowFixture.h"
 #include "fakes/TempDir.h"
 #include "fakes/TextMatchers.h"
 #include "fakes/Widgets.h"
@@ -14,12 +14,7 @@
 using namespace zepa;
 using namespace zepa::testing;
 
-class MainWindowTest : public ::testing::Test {
-protected:
-    TestPlatform test;
-    MainState state;
-    TextFiles text{test.files, test.ansi};
-};
+using MainWindowTest = MainWindowParts;
 
 TEST_F(MainWindowTest, DelayedCloseHappensOnce15SecondsAfterTheFirstCall) {
     // Not shown, so that no start-up runs; the close handler's goodbye notice marks the close.

@@ -1,10 +1,7 @@
-#include "fakes/FakePlatform.h"
-#include "fakes/TempDir.h"
+#include "MainWindowFixture.h"
 #include "fakes/TextMatchers.h"
 #include "fakes/Widgets.h"
-#include "shell/TForm1.h"
 
-#include <QMouseEvent>
 #include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -14,13 +11,7 @@ using namespace zepa::testing;
 
 namespace {
 
-void mouse(QWidget& button, QEvent::Type type, Qt::MouseButton which, Qt::MouseButtons held) {
-    const QPointF at(5, 5);
-    QMouseEvent event(type, at, button.mapToGlobal(at), which, held, Qt::NoModifier);
-    QCoreApplication::sendEvent(&button, &event);
-}
-
-class SideBarButtons : public ::testing::Test {
+class SideBarButtons : public MainWindowFixture {
 protected:
     SideBarButtons() {
         dir.mkdir("save");
@@ -30,12 +21,6 @@ protected:
         dir.write("Vuno.ini", "Hiragana");
     }
     QToolButton& button(const char* name) { return child<QToolButton>(form, name); }
-
-    TempDir dir;
-    TestPlatform test;
-    MainState state;
-    TextFiles text{test.files, test.ansi};
-    TForm1 form{state, text, test.platform()};
 };
 
 } // namespace

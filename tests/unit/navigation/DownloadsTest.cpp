@@ -2,6 +2,7 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/ScriptedHttpServer.h"
 #include "fakes/TempDir.h"
+#include "fakes/Utf8.h"
 #include "platform/posix/QtTransfers.h"
 
 #include <QCoreApplication>
@@ -17,10 +18,6 @@ using namespace zepa::testing;
 using Answer = ScriptedHttpServer::Answer;
 
 namespace {
-
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 15000) {
     QTimer tick;

@@ -1,15 +1,13 @@
 #include "navigation/LinkForms.h"
+#include "fakes/Utf8.h"
 #include "navigation/Manifest.h"
 
 #include <gtest/gtest.h>
 
 using namespace zepa;
+using zepa::testing::u;
 
 namespace {
-
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 struct Case {
     const char* input;
@@ -21,6 +19,19 @@ struct PairCase {
     const char* second;
     const char* expected;
 };
+
+// Each case's text through `form` gives the case's expected text.
+template <std::size_t N> void expectEach(QString (*form)(const QString&), const Case (&cases)[N]) {
+    for (const Case& c : cases)
+        EXPECT_EQ(form(u(c.input)), u(c.expected)) << c.input;
+}
+
+// The same for a form of two texts.
+template <std::size_t N>
+void expectEach(QString (*form)(const QString&, const QString&), const PairCase (&cases)[N]) {
+    for (const PairCase& c : cases)
+        EXPECT_EQ(form(u(c.first), u(c.second)), u(c.expected)) << c.first;
+}
 
 } // namespace
 
@@ -48,8 +59,7 @@ TEST(LinkFormsTest, CutNNGivesThePathBehindAFileAddress) {
         {"file:///", ""},
         {"%2e%2e/x", "%2e%2e/x"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CutNN(u(c.input)), u(c.expected)) << c.input;
+    expectEach(CutNN, cases);
 }
 
 TEST(LinkFormsTest, CutNN2ReplacesInOrderAndNothingElse) {
@@ -63,8 +73,7 @@ TEST(LinkFormsTest, CutNN2ReplacesInOrderAndNothingElse) {
         {"%E3%81%82", "%E3%81%82"},
         {"", ""},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(CutNN2(u(c.input)), u(c.expected)) << c.input;
+    expectEach(CutNN2, cases);
 }
 
 TEST(LinkFormsTest, URLFAndFILFKeepTheFolderPart) {
@@ -76,16 +85,14 @@ TEST(LinkFormsTest, URLFAndFILFKeepTheFolderPart) {
         {"http://h.test/a\\b", "x", "http://h.test/x"},
         {"http://h.test/a?q=1/2", "x", "http://h.test/a?q=1/x"},
     };
-    for (const PairCase& c : urlf)
-        EXPECT_EQ(URLF(u(c.first), u(c.second)), u(c.expected)) << c.first;
+    expectEach(URLF, urlf);
     const PairCase filf[] = {
         {"C:\\教材\\list.css", "x.vnx", "C:\\教材\\x.vnx"},
         {"C:\\教材\\", "x", "C:\\教材\\x"},
         {"list.css", "x", "x"},
         {"C:/a/b", "x", "x"},
     };
-    for (const PairCase& c : filf)
-        EXPECT_EQ(FILF(u(c.first), u(c.second)), u(c.expected)) << c.first;
+    expectEach(FILF, filf);
 }
 
 TEST(LinkFormsTest, NamesThatWouldLeaveTheirFolderAreRefused) {

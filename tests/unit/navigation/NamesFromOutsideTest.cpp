@@ -1,6 +1,7 @@
 // Names that links, lists and manifests hand over, through the filter and the transfers onto
 // real files: each is refused or lands in the folder it is meant for.
 #include "fakes/FakePlatform.h"
+#include "fakes/QuietOpeners.h"
 #include "fakes/TraversalCorpus.h"
 #include "navigation/NavigationFilter.h"
 
@@ -34,13 +35,6 @@ class QuietBrowser : public NavigationWindow {
 public:
     void DTPCOPY(const QString&, const QString&, const QString&, const QString&) override {}
     void setAddressText(const QString&) override {}
-};
-
-class QuietOpeners : public Openers {
-public:
-    void SHELLVUNOE(const QString&, const QString&) override {}
-    void EXE123(const QString&, const QString&) override {}
-    void HIRAKU() override {}
 };
 
 // The filter and the transfers of a classroom run, on the sandbox's files: the material lies

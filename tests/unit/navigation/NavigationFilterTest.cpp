@@ -2,6 +2,7 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
 #include "fakes/TextMatchers.h"
+#include "fakes/Utf8.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -17,10 +18,6 @@ using namespace zepa;
 using namespace zepa::testing;
 
 namespace {
-
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 // Everything the filter made happen, in order, in one list.
 struct Log {

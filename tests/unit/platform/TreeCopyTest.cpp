@@ -1,4 +1,5 @@
 #include "fakes/TempDir.h"
+#include "fakes/Utf8.h"
 #include "platform/posix/PosixFiles.h"
 
 #include <QFile>
@@ -9,10 +10,6 @@ using namespace zepa;
 using namespace zepa::testing;
 
 namespace {
-
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 const QDir::Filters kAll = QDir::AllEntries | QDir::Hidden | QDir::System;
 

@@ -1,6 +1,7 @@
 #include "shell/DesktopExport.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
+#include "fakes/Utf8.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -9,10 +10,6 @@ using namespace zepa;
 using namespace zepa::testing;
 
 namespace {
-
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
 
 class RecordingProgress : public CopyProgress {
 public:

@@ -1,7 +1,9 @@
 // Names from the settings file, the roster and a desktop-export link, through the start-up
 // sequence, the clip and the export onto real files: each is refused or stays in its folder.
 #include "fakes/FakePlatform.h"
+#include "fakes/QuietOpeners.h"
 #include "fakes/TraversalCorpus.h"
+#include "fakes/Utf8.h"
 #include "kernel/Errors.h"
 #include "navigation/Downloads.h"
 #include "shell/DesktopExport.h"
@@ -14,17 +16,6 @@ using namespace zepa;
 using namespace zepa::testing;
 
 namespace {
-
-QString u(const char* text) {
-    return QString::fromUtf8(text);
-}
-
-class QuietOpeners : public Openers {
-public:
-    void SHELLVUNOE(const QString&, const QString&) override {}
-    void EXE123(const QString&, const QString&) override {}
-    void HIRAKU() override {}
-};
 
 class QuietProgress : public CopyProgress {
 public:
