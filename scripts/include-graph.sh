@@ -13,7 +13,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-folders='app|shell|navigation|launcher|roster|capture|kernel|bitmap|platform'
+# Every folder of the program's own sources; the tests, benchmarks, fuzz targets and the
+# stand-in VUNO are programs of their own.
+folders=$(git ls-files -- '*/*.cpp' '*/*.h' | cut -d/ -f1 | sort -u |
+    grep -vxE 'tests|bench|fuzz|vuno' | paste -sd '|')
 
 # "folder/Name" of every window source, as the build lists it.
 windows=$(awk '/target_sources\(zepa_ui/ { on = 1; next }
