@@ -76,7 +76,7 @@ QString scriptLine(const CheckReport& report) {
 }
 
 QString modeWord(const CheckReport& report) {
-    return report.classroom ? QStringLiteral("クラスモード") : QStringLiteral("ふつうのモード");
+    return report.classroom ? QStringLiteral("教室モード") : QStringLiteral("通常モード");
 }
 
 QString escaped(const QString& text) {

@@ -448,7 +448,7 @@ private:
         if (parts.entries.isEmpty() && !parts.hasFolder) return;
         if (!d.fetchesList) {
             l.details << QStringLiteral(
-                "一覧 (&&&, ###) はウェブのリンクとクラスモードでだけ使われます");
+                "一覧 (&&&, ###) はウェブのリンクと教室モードでだけ使われます");
             return;
         }
         for (const ListEntry& entry : d.entries)
