@@ -5,6 +5,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,29 @@ std::vector<const CheckLine*> linesSaying(const CheckReport& report, const QStri
     return found;
 }
 
+// The sections of the teachers' guide that a report may point to.
+QStringList guideAnchors() {
+    QFile guide(QStringLiteral(ZEPA_SOURCE_DIR "/") + QString::fromLatin1(kTeacherGuide));
+    if (!guide.open(QIODevice::ReadOnly)) return {};
+    QStringList anchors;
+    const QRegularExpression anchor(QStringLiteral("<a id=\"([a-z-]+)\"></a>"));
+    for (auto match = anchor.globalMatch(QString::fromUtf8(guide.readAll())); match.hasNext();)
+        anchors << match.next().captured(1);
+    return anchors;
+}
+
+// Every line of the report that points to the guide points to a section that is there.
+void expectGuideHasEverySection(const CheckReport& report) {
+    static const QStringList anchors = guideAnchors();
+    ASSERT_FALSE(anchors.isEmpty()) << "the guide has no sections";
+    for (const CheckSection& section : report.sections)
+        for (const CheckLine& line : section.lines)
+            if (!line.guide.isEmpty()) {
+                EXPECT_TRUE(anchors.contains(line.guide))
+                    << line.guide.toStdString() << " for " << line.what.toStdString();
+            }
+}
+
 // One small tree for each fault, and for links that are none: each gives one line of the
 // report and its exit status.
 struct TreeCase {
@@ -91,6 +115,7 @@ TEST_P(OneFaultTree, GivesOneLineAndItsExitStatus) {
     }
     EXPECT_EQ(report.problems(), c.exitStatus == 0 ? 0 : 1) << reportText(report).toStdString();
     EXPECT_EQ(report.exitStatus(), c.exitStatus);
+    expectGuideHasEverySection(report);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -286,6 +311,7 @@ TEST(DemoMaterial, ChecksClean) {
         MaterialCheck checker(files, ansi, [](const QString&) { return QString(); });
         const CheckReport report = checker.run({dir.win(), program, dir.win(QStringLiteral("D"))});
         EXPECT_EQ(report.problems(), 0) << reportText(report).toStdString();
+        expectGuideHasEverySection(report);
         EXPECT_GE(report.pages(), 3);
         EXPECT_GE(report.links(), 5);
     }
