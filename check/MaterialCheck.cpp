@@ -347,8 +347,8 @@ private:
         case NavigationRow::DesktopCopy:
         case NavigationRow::DesktopExport: {
             const bool copy = d.row == NavigationRow::DesktopCopy;
-            const ExportArguments arguments = exportArguments(r.path.chopped(1));
-            const QString folder = arguments.F1 + QLatin1Char('\\') + arguments.F2;
+            // The folder copied is the one before the desktop folder's name: "a/b!" copies a.
+            const QString folder = exportArguments(r.path.chopped(1)).F1;
             l.mark = Notice;
             needs(files_.folderExists(folder),
                   copy ? QStringLiteral("デスクトップにコピーします: ")

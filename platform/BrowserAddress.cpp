@@ -77,8 +77,10 @@ QString fromBrowserUrl(const QUrl& url, const Files& files) {
     if (url.hasQuery()) address += QLatin1Char('?') + url.query(QUrl::FullyEncoded);
     if (url.hasFragment()) {
         // The browser keeps "#" inside a fragment as it is, and a list link's "###folder"
-        // must reach the filter that way; QUrl's encoded form would write it as "%23".
-        QString fragment = url.fragment(QUrl::FullyEncoded);
+        // must reach the filter that way; QUrl's encoded form would write it as "%23". A
+        // Japanese folder name reads back in its letters, as the path does.
+        QString fragment =
+            url.fragment(QUrl::EncodeSpaces | QUrl::EncodeDelimiters | QUrl::EncodeReserved);
         fragment.replace(QLatin1String("%23"), QLatin1String("#"));
         address += QLatin1Char('#') + fragment;
     }

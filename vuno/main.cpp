@@ -1,6 +1,7 @@
 // A small stand-in for the LOGO environment: it opens the project it was given in a window
 // titled with the project's file name and labels its menus in kanji or hiragana, as the
-// "Vuno.ini" beside it says.
+// "Vuno.ini" beside it says. Started by a program link (ZEPA's file, the page, then what
+// followed "+"), it opens no project and shows what it was given.
 #include "TestLog.h"
 #include "TestSwitches.h"
 
@@ -76,7 +77,9 @@ int main(int argc, char* argv[]) {
     app.installNativeEventFilter(&log);
     if (test.never) return QApplication::exec();
     const QStringList arguments = QCoreApplication::arguments();
-    const QString project = arguments.size() > 1 ? hostPath(arguments.at(1)) : QString();
+    const bool asProgram = arguments.size() > 2;
+    const QString project =
+        arguments.size() > 1 && !asProgram ? hostPath(arguments.at(1)) : QString();
 
     QMainWindow window;
     const QString name = project.isEmpty() ? QStringLiteral("VUNO") : QFileInfo(project).fileName();
@@ -86,7 +89,11 @@ int main(int argc, char* argv[]) {
     auto* text = new QPlainTextEdit(&window);
     text->setReadOnly(true);
     QFile file(project);
-    if (!project.isEmpty() && file.open(QIODevice::ReadOnly))
+    if (asProgram)
+        text->setPlainText(
+            QStringLiteral("ZEPA: %1\nページ: %2\nひきすう: %3")
+                .arg(arguments.at(1), arguments.at(2), arguments.mid(3).join(QLatin1Char(' '))));
+    else if (!project.isEmpty() && file.open(QIODevice::ReadOnly))
         text->setPlainText(QString::fromUtf8(file.readAll()));
     else if (!project.isEmpty())
         text->setPlainText(QStringLiteral("（あたらしい作品）"));

@@ -147,3 +147,15 @@ TEST_F(StartupE2E, StandInVunoOpensTheProjectInAWindowNamedAfterIt) {
     ASSERT_NE(window, 0u) << run.output().toStdString();
     EXPECT_EQ(screen.title(window), QString::fromUtf8("しかく.vnx"));
 }
+
+// A program link starts it with ZEPA's file, the page and the words after "+": it opens no
+// project (ZEPA's own file would show as text) and shows what it was given.
+TEST_F(StartupE2E, StandInVunoStartedByAProgramLinkOpensNoProject) {
+    layout.vuno("P", settings(), "Kanji");
+    ProgramRun run(display, layout, &opener);
+    run.start(layout.host("P/VUNO/vuno.exe"), layout.host("P"),
+              {layout.win("P/zepa"), QStringLiteral("file:///Z:/P/index.html"),
+               QString::fromUtf8("ほし")});
+    const quint32 window = screen.waitForWindowTitled(QStringLiteral("VUNO"), kStartTimeout);
+    ASSERT_NE(window, 0u) << run.output().toStdString();
+}

@@ -28,6 +28,9 @@ TEST(BrowserAddress, HostFileUrlsAreReportedInWindowsForm) {
     EXPECT_EQ(fromBrowserUrl(QUrl::fromLocalFile("/srv/a b/index.html"), files),
               "file:///Z:/srv/a%20b/index.html");
     EXPECT_EQ(fromBrowserUrl(QUrl("http://127.0.0.1/x?y=1"), files), "http://127.0.0.1/x?y=1");
+    // The browser sends a fragment's letters percent-encoded; a list's folder keeps its name.
+    EXPECT_EQ(fromBrowserUrl(QUrl("file:///srv/a.vnx&&&b.bmp###%E3%81%BB%E3%81%97%20x"), files),
+              QString::fromUtf8("file:///Z:/srv/a.vnx&&&b.bmp###ほし%20x"));
 }
 
 TEST(BrowserAddress, FragmentQueryAndPercentSurviveTheRoundTrip) {
@@ -54,6 +57,8 @@ TEST(BrowserAddress, FragmentQueryAndPercentSurviveTheRoundTrip) {
         // A list link's folder: "###" reads back as written, not as "#%23%23".
         {"file:///Z:/srv/a.txt&&&b.txt###list", "file:///srv/a.txt&&&b.txt###list",
          "file:///Z:/srv/a.txt&&&b.txt###list"},
+        {"file:///Z:/srv/ほし.vnx&&&え.bmp###ほしぐみ", "file:///srv/ほし.vnx&&&え.bmp###ほしぐみ",
+         "file:///Z:/srv/ほし.vnx&&&え.bmp###ほしぐみ"},
     };
     for (const Case& c : cases) {
         const QUrl url = toBrowserUrl(QString::fromUtf8(c.address), files);
