@@ -51,6 +51,14 @@ void print(FILE* stream, const QByteArray& bytes) {
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
+// The report page is written over an earlier report only: a name typed by mistake must not
+// replace a page of the material or anything else that is there.
+bool isEarlierReportOrFree(const QString& path) {
+    QFile file(path);
+    if (!file.exists()) return true;
+    return file.open(QIODevice::ReadOnly) && file.read(1024).contains(reportHtmlMarker().toUtf8());
+}
+
 bool writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
@@ -97,6 +105,10 @@ int runCheckCommand(int argc, char* argv[]) {
         return 2;
     }
     report.folder = folder;
+    if (!arguments.htmlFile.isEmpty() && !isEarlierReportOrFree(arguments.htmlFile))
+        return usage(QStringLiteral("%1 is there already and is no report of the check: "
+                                    "choose another name")
+                         .arg(arguments.htmlFile));
     if (!arguments.htmlFile.isEmpty() &&
         !writeFile(arguments.htmlFile, reportHtml(report).toUtf8())) {
         print(stderr,

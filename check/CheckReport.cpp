@@ -167,22 +167,28 @@ QString reportText(const CheckReport& report) {
     return out;
 }
 
+QString reportHtmlMarker() {
+    return QStringLiteral("<meta name=\"generator\" content=\"zepa --check\">");
+}
+
 QString reportHtml(const CheckReport& report) {
     QString out;
-    out += QStringLiteral(
-        "<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n"
-        "<title>教材のチェック</title>\n<style>\n"
-        "body { font-family: \"Noto Sans CJK JP\", \"Noto Sans JP\", sans-serif; margin: 24px; "
-        "color: #222; background: #fff; }\n"
-        "h1 { font-size: 26px; } h2 { font-size: 20px; margin-top: 28px; }\n"
-        "table { border-collapse: collapse; width: 100%; }\n"
-        "td { border-bottom: 1px solid #ddd; padding: 6px 8px; vertical-align: top; }\n"
-        ".mark { display: inline-block; width: 22px; height: 22px; border-radius: 4px; }\n"
-        ".fine .mark { background: #2e9d3a; } .notice .mark { background: #f0a500; }\n"
-        ".problem .mark { background: #d0021b; } .problem td { background: #fff0f0; }\n"
-        ".details { color: #555; font-size: 13px; white-space: pre-wrap; }\n"
-        ".summary { font-size: 20px; font-weight: bold; }\n"
-        "</style>\n</head>\n<body>\n");
+    out +=
+        QStringLiteral("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n") +
+        reportHtmlMarker() +
+        QStringLiteral(
+            "\n<title>教材のチェック</title>\n<style>\n"
+            "body { font-family: \"Noto Sans CJK JP\", \"Noto Sans JP\", sans-serif; margin: 24px; "
+            "color: #222; background: #fff; }\n"
+            "h1 { font-size: 26px; } h2 { font-size: 20px; margin-top: 28px; }\n"
+            "table { border-collapse: collapse; width: 100%; }\n"
+            "td { border-bottom: 1px solid #ddd; padding: 6px 8px; vertical-align: top; }\n"
+            ".mark { display: inline-block; width: 22px; height: 22px; border-radius: 4px; }\n"
+            ".fine .mark { background: #2e9d3a; } .notice .mark { background: #f0a500; }\n"
+            ".problem .mark { background: #d0021b; } .problem td { background: #fff0f0; }\n"
+            ".details { color: #555; font-size: 13px; white-space: pre-wrap; }\n"
+            ".summary { font-size: 20px; font-weight: bold; }\n"
+            "</style>\n</head>\n<body>\n");
     out += QStringLiteral("<h1>教材のチェック</h1>\n<p>%1 (%2)</p>\n")
                .arg(escaped(report.folder), modeWord(report));
     out += QStringLiteral("<p class=\"summary\">%1</p>\n<p>%2</p>\n")

@@ -81,6 +81,8 @@ inline constexpr char kTeacherGuide[] = "docs/guide-ja.md";
 QString reportText(const CheckReport& report);
 // The same as one page that any browser opens: inline style, no scripts, nothing fetched.
 QString reportHtml(const CheckReport& report);
+// The line near its top that marks a page as a report of the check.
+QString reportHtmlMarker();
 // The same for scripts.
 QByteArray reportJson(const CheckReport& report);
 

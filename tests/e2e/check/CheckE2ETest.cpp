@@ -78,13 +78,22 @@ TEST(CheckCommand, ReportsTheBrokenLinkWithoutADisplayAndWritesTheReportPage) {
     layout.write(u("index.html"), "<a href=\"教材/ほし.vnx\">ほし</a>");
     EXPECT_EQ(runWithoutDisplay(builtProgram(u("zepa")), {u("--check"), layout.host()}).exitCode,
               0);
-    for (const QStringList& bad : {QStringList{u("--check"), u("--bogus")},
-                                   QStringList{u("--check"), layout.host(u("nowhere"))},
-                                   QStringList{u("--check"), u("--html")}}) {
+    // An earlier report is written over; a page of the material is not.
+    EXPECT_EQ(
+        runWithoutDisplay(builtProgram(u("zepa")), {u("--check"), layout.host(), u("--html"), page})
+            .exitCode,
+        0);
+    const QByteArray start = layout.read(u("index.html"));
+    for (const QStringList& bad :
+         {QStringList{u("--check"), u("--bogus")},
+          QStringList{u("--check"), layout.host(u("nowhere"))},
+          QStringList{u("--check"), u("--html")},
+          QStringList{u("--check"), layout.host(), u("--html"), layout.host(u("index.html"))}}) {
         const TerminalRun usage = runWithoutDisplay(builtProgram(u("zepa")), bad);
         EXPECT_EQ(usage.exitCode, 2) << bad.join(u' ').toStdString();
         EXPECT_TRUE(usage.err.startsWith("zepa: ")) << usage.err.toStdString();
     }
+    EXPECT_EQ(layout.read(u("index.html")), start) << "the start page is kept";
 }
 
 // Pixels of the screen near `colour`.
