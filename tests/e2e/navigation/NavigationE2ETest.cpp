@@ -468,3 +468,33 @@ TEST_F(NavigationE2E, AManifestFromTheSaveFolderNeverReplacesVunosProgram) {
     ASSERT_TRUE(screen.closeWindow(window));
     ASSERT_TRUE(run.waitForExit(20000));
 }
+
+// A web program whose name holds a right-to-left override ("run<U+202E>fdp.exe" shows as
+// "runexe.pdf") is neither fetched nor offered; its twin without the mark starts after the
+// pupil's yes, as always.
+TEST_F(NavigationE2E, AWebProgramWhoseNameHidesCharactersIsRefusedItsTwinStartsAfterTheQuestion) {
+    const QString hostile = QStringLiteral("/w/run%E2%80%AEfdp.exe");
+    server.answer(hostile, Answer::with(200, "#!/bin/sh\ntouch \"$(dirname \"$0\")/bidi-ran\"\n"));
+    server.answer(QStringLiteral("/w/run.exe"),
+                  Answer::with(200, "#!/bin/sh\ntouch \"$(dirname \"$0\")/run-ran\"\n"));
+
+    ProgramRun run(display, layout, &opener);
+    const quint32 window = start(run);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(command(QStringLiteral("one"),
+                        QStringLiteral("location.href = %1;").arg(js(server.url(hostile)))));
+    ASSERT_TRUE(command(QStringLiteral("one"),
+                        QStringLiteral("location.href = %1;").arg(js(server.url("/w/run.exe")))));
+    const quint32 question = screen.waitForWindowTitled(QStringLiteral("ZEPA"), 20000);
+    ASSERT_NE(question, 0u) << run.output().toStdString();
+    screen.pressKey(question, QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return layout.exists(u("P/作品/run-ran")); }, 20000))
+        << run.output().toStdString();
+
+    EXPECT_EQ(server.requestCount(hostile), 0);
+    EXPECT_FALSE(layout.exists(u("P/作品/bidi-ran")));
+    EXPECT_EQ(QDir(layout.host(u("P/作品"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("run-ran"), QStringLiteral("run.exe")}));
+    ASSERT_TRUE(screen.closeWindow(window));
+    ASSERT_TRUE(run.waitForExit(20000));
+}
