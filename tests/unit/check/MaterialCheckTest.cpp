@@ -127,6 +127,19 @@ INSTANTIATE_TEST_SUITE_P(
                  "check-missing",
                  1,
                  5},
+        // The anchor of a local link is cut before its extension is read.
+        TreeCase{"DottedAnchorOfAPageThatIsThere",
+                 {{"教材/dbm.html", page("<p id=\"module-dbm.dumb\">dbm</p>")},
+                  {"index.html", page("<a href=\"教材/dbm.html#module-dbm.dumb\">dbm.dumb</a>")}},
+                 "dbm.dumb",
+                 "link-page",
+                 0},
+        TreeCase{
+            "DottedAnchorOfAMissingPage",
+            {{"index.html", page("<a href=\"教材/ない.html#module-dbm.dumb\">ないページ</a>")}},
+            "ないページ",
+            "check-missing",
+            1},
         TreeCase{
             "CaseOnlyDifferenceIsFound",
             {{"教材/Star.VNX", "star"}, {"index.html", page("<a href=\"教材/star.vnx\">ほし</a>")}},
