@@ -116,7 +116,7 @@ void Downloads::fetchEntries(const QString& S1, const Entries& entries, size_t n
     const ManifestEntry& entry = (*entries)[next];
     const QString source = URLF(S1, entry.name);
     const QString dest = manifestTarget(entry);
-    if (isVunoProgram(dest)) {
+    if (isVunoProgram(entry, dest)) {
         fetchEntries(S1, entries, next + 1, done);
         return;
     }
@@ -128,14 +128,8 @@ QString Downloads::manifestTarget(const ManifestEntry& entry) const {
     return state_.VUNOEDIR + QLatin1Char('\\') + entry.folder + QLatin1Char('\\') + entry.name;
 }
 
-bool Downloads::isVunoProgram(const QString& dest) const {
-    // Windows drops trailing dots and blanks and ignores case: "VUNO.EXE." is the program too,
-    // in whatever folder of VUNO's it is asked for.
-    QString name = fileNamePart(CutNN2(dest));
-    while (name.endsWith(u'.') || name.endsWith(u' '))
-        name.chop(1);
-    return name.compare(fileNamePart(state_.VUNOEXE), Qt::CaseInsensitive) == 0 ||
-           platform_.files.sameFile(dest, state_.VUNOEXE);
+bool Downloads::isVunoProgram(const ManifestEntry& entry, const QString& dest) const {
+    return namesProgram(entry, state_.VUNOEXE) || platform_.files.sameFile(dest, state_.VUNOEXE);
 }
 
 bool Downloads::inSaveFolder(const QString& path) const {
@@ -153,7 +147,7 @@ void Downloads::VUNOCOPY(const QString& S1, const QString& S2) {
     for (const ManifestEntry& entry : manifestEntries(S2)) {
         if (!isInstallable(entry)) continue;
         const QString dest = manifestTarget(entry);
-        if (landsInItsFolder(dest) && !isVunoProgram(dest))
+        if (landsInItsFolder(dest) && !isVunoProgram(entry, dest))
             installInVunoFolder(FILF(S1, entry.name), dest);
     }
 }

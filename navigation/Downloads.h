@@ -56,8 +56,9 @@ private:
                       const std::function<void()>& done);
     QString freshManifestName() const;
     QString manifestTarget(const ManifestEntry& entry) const;
-    // True when a manifest's destination would be VUNO's program (VUNOEXE).
-    bool isVunoProgram(const QString& dest) const;
+    // True when a manifest's entry, written to `dest`, would be VUNO's program (VUNOEXE), by
+    // its name or through a link.
+    bool isVunoProgram(const ManifestEntry& entry, const QString& dest) const;
     bool inSaveFolder(const QString& path) const;
     // Copies a manifest's file into VUNO's folder; false when nothing was copied.
     bool installInVunoFolder(const QString& from, const QString& to);
