@@ -1,6 +1,7 @@
 #include "capture/RegionCapture.h"
 
 #include "capture/RegionRules.h"
+#include "kernel/InvisibleCharacters.h"
 #include "platform/Logging.h"
 
 #include <utility>
@@ -103,7 +104,7 @@ QString RegionCapture::confirmedFile(SaveRequest request) {
         const QString mapped = host.isEmpty() ? QString() : files_.windowsPath(host);
         const QString F = mapped.isEmpty() ? typed : mapped;
         if (pictureFormatOf(F) == PictureFormat::Refused || !files_.fileExists(F) ||
-            dialogs_.askYesNo(kReplaceQuestion.arg(F.mid(fileNameStart(F)))))
+            dialogs_.askYesNo(kReplaceQuestion.arg(shownName(F.mid(fileNameStart(F))))))
             return F;
         // A Windows save dialog stays open after a No, with the name still there to change.
         const qsizetype nameStart = fileNameStart(answer.path);

@@ -6,6 +6,7 @@
 #include "check/RosterCheck.h"
 #include "check/SettingsCheck.h"
 #include "kernel/Errors.h"
+#include "kernel/InvisibleCharacters.h"
 #include "kernel/Settings.h"
 #include "kernel/TextFiles.h"
 #include "navigation/LinkDecision.h"
@@ -500,7 +501,20 @@ private:
             return;
         }
         for (const ManifestEntry& entry : manifestEntries(manifest)) {
-            const QString written = entry.name + QLatin1Char('#') + entry.folder + QLatin1Char('&');
+            const QString written =
+                shownName(entry.name + QLatin1Char('#') + entry.folder + QLatin1Char('&'));
+            if (holdsInvisibleCharacter(entry.name) || holdsInvisibleCharacter(entry.folder)) {
+                add(QStringLiteral("マニフェストの「%1」には見えない文字があるので、使われません")
+                        .arg(written),
+                    QStringLiteral("check-refused"));
+                continue;
+            }
+            if (namesProgram(entry, state_.VUNOEXE)) {
+                add(QStringLiteral("マニフェストの「%1」は VUNO のプログラムなので、入れられません")
+                        .arg(written),
+                    QStringLiteral("check-refused"));
+                continue;
+            }
             if (!isInstallable(entry)) {
                 add(QStringLiteral(
                         "マニフェストの「%1」は VUNO のフォルダーの外に出るので、使われません")

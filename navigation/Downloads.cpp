@@ -115,18 +115,40 @@ void Downloads::fetchEntries(const QString& S1, const Entries& entries, size_t n
     }
     const ManifestEntry& entry = (*entries)[next];
     const QString source = URLF(S1, entry.name);
-    const QString dest =
-        state_.VUNOEDIR + QLatin1Char('\\') + entry.folder + QLatin1Char('\\') + entry.name;
+    const QString dest = manifestTarget(entry);
+    if (isVunoProgram(entry, dest)) {
+        fetchEntries(S1, entries, next + 1, done);
+        return;
+    }
     CopyURL(source, dest,
             [this, S1, entries, next, done](bool) { fetchEntries(S1, entries, next + 1, done); });
+}
+
+QString Downloads::manifestTarget(const ManifestEntry& entry) const {
+    return state_.VUNOEDIR + QLatin1Char('\\') + entry.folder + QLatin1Char('\\') + entry.name;
+}
+
+bool Downloads::isVunoProgram(const ManifestEntry& entry, const QString& dest) const {
+    return namesProgram(entry, state_.VUNOEXE) || platform_.files.sameFile(dest, state_.VUNOEXE);
+}
+
+bool Downloads::inSaveFolder(const QString& path) const {
+    return !state_.ZEPAHOZON.isEmpty() && platform_.files.staysInside(state_.ZEPAHOZON, path);
+}
+
+bool Downloads::installInVunoFolder(const QString& from, const QString& to) {
+    // What lies in the save folder may have come from the web: it adds to VUNO's folder but
+    // never replaces what VUNO has.
+    if (inSaveFolder(from)) return platform_.files.copyFile(from, to, false);
+    return platform_.files.copyFile(from, to, true);
 }
 
 void Downloads::VUNOCOPY(const QString& S1, const QString& S2) {
     for (const ManifestEntry& entry : manifestEntries(S2)) {
         if (!isInstallable(entry)) continue;
-        const QString dest =
-            state_.VUNOEDIR + QLatin1Char('\\') + entry.folder + QLatin1Char('\\') + entry.name;
-        if (landsInItsFolder(dest)) platform_.files.copyFile(FILF(S1, entry.name), dest, true);
+        const QString dest = manifestTarget(entry);
+        if (landsInItsFolder(dest) && !isVunoProgram(entry, dest))
+            installInVunoFolder(FILF(S1, entry.name), dest);
     }
 }
 
@@ -134,8 +156,7 @@ bool Downloads::installLocalManifest(const QString& path) {
     // In classroom mode the manifest goes into VUNO's folder too; its files are still the
     // ones beside the original, which is also the one read.
     if (state_.DL)
-        platform_.files.copyFile(path, state_.VUNOEDIR + QLatin1Char('\\') + fileNamePart(path),
-                                 true);
+        installInVunoFolder(path, state_.VUNOEDIR + QLatin1Char('\\') + fileNamePart(path));
     const QString text = text_.BLOAD(path);
     if (!looksLikeManifest(text)) return false;
     VUNOCOPY(path, text);

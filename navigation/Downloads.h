@@ -32,6 +32,8 @@ public:
     // keeping files that are there already. `done` runs after the last.
     void VUNODL(const QString& S1, const QString& S2, const std::function<void()>& done);
     // Installs what a local manifest lists, replacing existing files; creates no folders.
+    // Files from the save folder, where fetches from the web land, replace nothing, and no
+    // manifest, web or local, ever writes VUNO's program.
     void VUNOCOPY(const QString& S1, const QString& S2);
 
     // A local manifest link (its converted path). In classroom mode the manifest is first
@@ -53,6 +55,13 @@ private:
     void fetchEntries(const QString& S1, const Entries& entries, size_t next,
                       const std::function<void()>& done);
     QString freshManifestName() const;
+    QString manifestTarget(const ManifestEntry& entry) const;
+    // True when a manifest's entry, written to `dest`, would be VUNO's program (VUNOEXE), by
+    // its name or through a link.
+    bool isVunoProgram(const ManifestEntry& entry, const QString& dest) const;
+    bool inSaveFolder(const QString& path) const;
+    // Copies a manifest's file into VUNO's folder; false when nothing was copied.
+    bool installInVunoFolder(const QString& from, const QString& to);
     // False when a destination in the save folder or VUNO's folder would leave that folder
     // through a link planted in it.
     bool landsInItsFolder(const QString& dest) const;

@@ -17,6 +17,13 @@ bool isMaterial(const QString& extension) {
                                [&](const QString& known) { return lower.contains(known); });
 }
 
+// A local link's anchor is no part of its file: "dbm.html#module-dbm.dumb" names the page
+// dbm.html, as the browser reads it. A "#" in a file's own name reaches the filter as "%23".
+QString withoutAnchor(const QString& path) {
+    const qsizetype hash = path.indexOf(u'#');
+    return hash < 0 ? path : path.left(hash);
+}
+
 bool isArchive(const QString& extension) {
     return extension.contains(QLatin1String(".zip")) || extension.contains(QLatin1String(".ZIP"));
 }
@@ -31,14 +38,13 @@ LinkReading readLink(const QString& URL) {
     // The browser reports a local file as "file:///Z:/..." with "/": only the converted path
     // splits into extension and name as the rows expect.
     link.path = link.local ? link::localPath(link.target) : link.target;
-    link.extension = link::extension(link.path);
+    link.extension = link::extension(link.local ? withoutAnchor(link.path) : link.path);
     return link;
 }
 
 QString existingFileCandidate(const LinkReading& link) {
     if (!link.local || link.extension.isEmpty()) return {};
-    QString file = link.path;
-    if (link.extension.contains(u'#')) file.truncate(file.indexOf(u'#'));
+    QString file = withoutAnchor(link.path);
     if (link::fileNamePart(file).contains(u'+')) file.truncate(file.indexOf(u'+'));
     return file;
 }

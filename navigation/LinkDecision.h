@@ -48,7 +48,7 @@ struct LinkReading {
     QString target;
     bool local = false;
     QString path;      ///< the converted path of a local target; a web target as it is
-    QString extension; ///< of `path`
+    QString extension; ///< of `path`, for a local target of its part before any "#"
 };
 LinkReading readLink(const QString& URL);
 

@@ -1,5 +1,7 @@
 #include "navigation/LinkForms.h"
 
+#include "kernel/InvisibleCharacters.h"
+
 #include <QRegularExpression>
 
 namespace zepa {
@@ -49,8 +51,7 @@ QString FILF(const QString& S1, const QString& S2) {
 }
 
 NameRefusal refuseName(const QString& name) {
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F) return NameRefusal::Control;
+    if (holdsInvisibleCharacter(name)) return NameRefusal::Control;
     if (name.startsWith(QLatin1Char('\\')) || name.startsWith(QLatin1Char('/')))
         return NameRefusal::Rooted;
     if (name.contains(QLatin1Char(':'))) return NameRefusal::Drive;

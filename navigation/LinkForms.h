@@ -25,7 +25,7 @@ enum class NameRefusal {
     Rooted,     ///< begins with "\" or "/" (also every UNC form)
     Drive,      ///< holds ":" (a drive, a stream or an address)
     ParentStep, ///< a ".." component
-    Control,    ///< a character below U+0020 or U+007F
+    Control,    ///< a control or format character, which nobody sees (see isInvisibleCharacter)
 };
 NameRefusal refuseName(const QString& name);
 inline bool isSafeName(const QString& name) {

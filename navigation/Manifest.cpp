@@ -28,6 +28,23 @@ bool isInstallable(const ManifestEntry& entry) {
     return folder.isEmpty() || isSafeName(folder);
 }
 
+namespace {
+
+QString lastComponent(const QString& path) {
+    const QString windows = CutNN2(path);
+    return windows.mid(windows.lastIndexOf(QLatin1Char('\\')) + 1);
+}
+
+} // namespace
+
+bool namesProgram(const ManifestEntry& entry, const QString& program) {
+    QString name = lastComponent(entry.name);
+    while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
+        name.chop(1);
+    const QString programName = lastComponent(program);
+    return !programName.isEmpty() && name.compare(programName, Qt::CaseInsensitive) == 0;
+}
+
 bool looksLikeManifest(const QString& text) {
     return text.contains(QLatin1Char('#')) && text.contains(QLatin1Char('&'));
 }

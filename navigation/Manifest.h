@@ -20,6 +20,11 @@ std::vector<ManifestEntry> manifestEntries(const QString& text);
 // folder once "/" counts as "\" and "%20", "%22" are decoded.
 bool isInstallable(const ManifestEntry& entry);
 
+// Whether the entry would write a file named as `program` (VUNO's, VUNOEXE), in any folder:
+// Windows ignores case and drops trailing dots and blanks, so "VUNO.EXE." is that file too.
+// No manifest writes VUNO's program.
+bool namesProgram(const ManifestEntry& entry, const QString& program);
+
 // A manifest's text is one only when it holds both markers.
 bool looksLikeManifest(const QString& text);
 

@@ -1,6 +1,7 @@
 #include "navigation/NavigationFilter.h"
 
 #include "kernel/Errors.h"
+#include "kernel/InvisibleCharacters.h"
 #include "navigation/LinkForms.h"
 #include "platform/Logging.h"
 
@@ -41,9 +42,17 @@ NavigationFilter::NavigationFilter(MainState& state, Platform& platform, MainWin
 QString NavigationFilter::startQuestion(const QString& programName, bool alreadyPresent) {
     if (alreadyPresent)
         return QStringLiteral("「%1」は保存フォルダーにあります。\rはじめてもよいですか？")
-            .arg(programName);
+            .arg(shownName(programName));
     return QStringLiteral("「%1」をダウンロードしました。\rはじめてもよいですか？")
-        .arg(programName);
+        .arg(shownName(programName));
+}
+
+bool NavigationFilter::hidesCharacters(const QString& destination) {
+    if (!holdsInvisibleCharacter(fileNameOf(destination))) return false;
+    qCInfo(lcNavigation).noquote()
+        << "Name refused, it hides characters:" << shownName(destination);
+    platform_.feedback.beep();
+    return true;
 }
 
 void NavigationFilter::later(std::function<void()> work) {
@@ -234,6 +243,7 @@ void NavigationFilter::project(const JobPtr& job) {
             QString path = job->path();
             if (state_.DL && !state_.ZEPAHOZON.isEmpty()) {
                 const QString copy = state_.ZEPAHOZON + fileNameOf(path);
+                if (hidesCharacters(copy)) return;
                 if (downloads_.FFCOPY(path, copy)) path = copy;
             }
             openers_.SHELLVUNOE(state_.VUNOEXE, path);
@@ -241,6 +251,7 @@ void NavigationFilter::project(const JobPtr& job) {
         }
         if (!state_.ZEPAHOZON.isEmpty()) {
             const QString destination = saveFolderFile(*job, job->target());
+            if (hidesCharacters(destination)) return;
             fetchThen(
                 job->target(), destination,
                 [this, destination] {
@@ -266,6 +277,7 @@ void NavigationFilter::material(const JobPtr& job) {
         return;
     }
     const QString destination = saveFolderFile(*job, job->path());
+    if (hidesCharacters(destination)) return;
     fetchThen(
         job->path(), destination,
         [this, destination] {
@@ -283,8 +295,10 @@ void NavigationFilter::archive(const JobPtr& job) {
         runFrom(job, NavigationRow::Archive);
         return;
     }
+    const QString destination = saveFolderFile(*job, job->target());
+    if (hidesCharacters(destination)) return;
     fetchThen(
-        job->target(), saveFolderFile(*job, job->target()),
+        job->target(), destination,
         [this] {
             window_.MATE(state_.HOZON + QStringLiteral("をすべて展開してください。"), QString());
             if (!serve()) return;
@@ -315,6 +329,7 @@ void NavigationFilter::program(const JobPtr& job) {
         address.truncate(plus);
     }
     const QString destination = saveFolderFile(*job, address);
+    if (hidesCharacters(destination)) return;
     const bool fromWeb = !job->local();
     // A program the save folder holds already is not fetched: the question must not claim it was.
     const bool present = platform_.files.fileExists(destination);

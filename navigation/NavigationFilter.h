@@ -41,7 +41,7 @@ public:
     bool decide(const NavigationRequest& request);
 
     // The question before a program from the web starts; `alreadyPresent` when the save folder
-    // held it already, so that nothing was fetched.
+    // held it already, so that nothing was fetched. The name shows its hidden characters.
     static QString startQuestion(const QString& programName, bool alreadyPresent = false);
 
 private:
@@ -72,6 +72,9 @@ private:
     // Serves window events; false when the main window started closing meanwhile.
     bool serve();
     QString saveFolderFile(const Job& job, const QString& source) const;
+    // A file name that hides characters is stored nowhere: true, after a beep, when
+    // `destination`'s has one.
+    bool hidesCharacters(const QString& destination);
 
     MainState& state_;
     Platform& platform_;

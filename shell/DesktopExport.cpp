@@ -1,5 +1,7 @@
 #include "shell/DesktopExport.h"
 
+#include "kernel/InvisibleCharacters.h"
+
 #include <QDir>
 
 namespace zepa {
@@ -24,8 +26,8 @@ QString failureMessage(const QStringList& failed) {
 } // namespace
 
 QString exportQuestion(const QString& FF, const QString& F2, bool withVuno) {
-    return FF + QStringLiteral(" を") + QLatin1Char('\r') + QStringLiteral("デスクトップ上の ") +
-           F2 +
+    return shownName(FF) + QStringLiteral(" を") + QLatin1Char('\r') +
+           QStringLiteral("デスクトップ上の ") + shownName(F2) +
            (withVuno ? QStringLiteral(" にエクスポートします。")
                      : QStringLiteral(" にコピーします。"));
 }
@@ -33,7 +35,7 @@ QString exportQuestion(const QString& FF, const QString& F2, bool withVuno) {
 bool isRefusedDesktopName(const QString& F2) {
     return F2.isEmpty() || F2 == QStringLiteral(".") || F2 == QStringLiteral("..") ||
            F2.contains(QLatin1Char(':')) || F2.contains(QLatin1Char('\\')) ||
-           F2.contains(QLatin1Char('/'));
+           F2.contains(QLatin1Char('/')) || holdsInvisibleCharacter(F2);
 }
 
 bool isRefusedSource(const QString& F1, const QString& desktop, const Files& files) {

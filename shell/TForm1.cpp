@@ -105,6 +105,8 @@ TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     connect(&button(Button::SpeedButton4), &QToolButton::clicked, this, &TForm1::SpeedButton4Click);
     connect(&button(Button::SpeedButton11), &QToolButton::clicked, this,
             &TForm1::SpeedButton11Click);
+    // A pupil who types an address ends it with Enter, and expects it to go.
+    connect(&Edit2, &QLineEdit::returnPressed, this, &TForm1::SpeedButton11Click);
     // A tool button reacts to the left button only; the open-works button also tells right
     // from left, so it is watched before the button sees the press.
     button(Button::SpeedButton7).installEventFilter(this);

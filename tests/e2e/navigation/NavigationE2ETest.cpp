@@ -430,3 +430,71 @@ TEST_F(NavigationE2E, AWebPageReachesNothingLocalAndDocumentsOpenAsDocuments) {
     ASSERT_TRUE(screen.closeWindow(window));
     ASSERT_TRUE(run.waitForExit(20000));
 }
+
+// A web list stores a program named as VUNO's and a manifest that names it in the save folder;
+// the manifest, opened from there, adds files to VUNO's folder but never replaces VUNO.
+TEST_F(NavigationE2E, AManifestFromTheSaveFolderNeverReplacesVunosProgram) {
+    const QByteArray vuno = layout.read(QStringLiteral("P/VUNO/vuno.exe"));
+    ASSERT_FALSE(vuno.isEmpty());
+    const QByteArray mz = QByteArray("MZ\x90\x00", 4) + QByteArray(200, '\0');
+    server.answer(QStringLiteral("/w/a.vnx"), Answer::with(200, "FD 1"));
+    server.answer(QStringLiteral("/w/vuno.exe"), Answer::with(200, mz));
+    server.answer(QStringLiteral("/w/m.css"), Answer::with(200, "vuno.exe#&"));
+    server.answer(QStringLiteral("/w/new.txt"), Answer::with(200, "new"));
+    server.answer(QStringLiteral("/w/n.css"), Answer::with(200, "new.txt#&"));
+
+    ProgramRun run(display, layout, &opener);
+    const quint32 window = start(run);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(command(QStringLiteral("one"),
+                        QStringLiteral("location.href = %1;")
+                            .arg(js(server.url("/w/a.vnx") +
+                                    QStringLiteral("&&&vuno.exe&&&m.css&&&new.txt&&&n.css")))));
+    ASSERT_TRUE(waitFor([&] { return vunoProjects().size() == 1; }, 20000))
+        << run.output().toStdString();
+    EXPECT_TRUE(layout.read(u("P/作品/vuno.exe")) == mz);
+    EXPECT_EQ(layout.read(u("P/作品/m.css")), "vuno.exe#&");
+
+    // The hostile manifest first, then its harmless twin: once the twin's file is in VUNO's
+    // folder, the first one has been handled.
+    ASSERT_TRUE(command(QStringLiteral("one"), QStringLiteral("location.href = '作品/m.css';")));
+    ASSERT_TRUE(command(QStringLiteral("one"), QStringLiteral("location.href = '作品/n.css';")));
+    ASSERT_TRUE(waitFor([&] { return layout.exists(QStringLiteral("P/VUNO/new.txt")); }, 20000))
+        << run.output().toStdString();
+    EXPECT_EQ(layout.read(QStringLiteral("P/VUNO/new.txt")), "new");
+    EXPECT_TRUE(layout.read(QStringLiteral("P/VUNO/vuno.exe")) == vuno)
+        << "VUNO's program was replaced";
+    endVunos();
+    ASSERT_TRUE(screen.closeWindow(window));
+    ASSERT_TRUE(run.waitForExit(20000));
+}
+
+// A web program whose name holds a right-to-left override ("run<U+202E>fdp.exe" shows as
+// "runexe.pdf") is neither fetched nor offered; its twin without the mark starts after the
+// pupil's yes, as always.
+TEST_F(NavigationE2E, AWebProgramWhoseNameHidesCharactersIsRefusedItsTwinStartsAfterTheQuestion) {
+    const QString hostile = QStringLiteral("/w/run%E2%80%AEfdp.exe");
+    server.answer(hostile, Answer::with(200, "#!/bin/sh\ntouch \"$(dirname \"$0\")/bidi-ran\"\n"));
+    server.answer(QStringLiteral("/w/run.exe"),
+                  Answer::with(200, "#!/bin/sh\ntouch \"$(dirname \"$0\")/run-ran\"\n"));
+
+    ProgramRun run(display, layout, &opener);
+    const quint32 window = start(run);
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(command(QStringLiteral("one"),
+                        QStringLiteral("location.href = %1;").arg(js(server.url(hostile)))));
+    ASSERT_TRUE(command(QStringLiteral("one"),
+                        QStringLiteral("location.href = %1;").arg(js(server.url("/w/run.exe")))));
+    const quint32 question = screen.waitForWindowTitled(QStringLiteral("ZEPA"), 20000);
+    ASSERT_NE(question, 0u) << run.output().toStdString();
+    screen.pressKey(question, QStringLiteral("Return"));
+    ASSERT_TRUE(waitFor([&] { return layout.exists(u("P/作品/run-ran")); }, 20000))
+        << run.output().toStdString();
+
+    EXPECT_EQ(server.requestCount(hostile), 0);
+    EXPECT_FALSE(layout.exists(u("P/作品/bidi-ran")));
+    EXPECT_EQ(QDir(layout.host(u("P/作品"))).entryList(QDir::Files),
+              (QStringList{QStringLiteral("run-ran"), QStringLiteral("run.exe")}));
+    ASSERT_TRUE(screen.closeWindow(window));
+    ASSERT_TRUE(run.waitForExit(20000));
+}

@@ -144,3 +144,32 @@ TEST_F(BrowserEventsTest, APageFinishingItsLoadLeavesThePupilsTypingAndSelection
     QTest::keyClicks(&bar, typed);
     ASSERT_TRUE(open(QStringLiteral("two.html"))) << addressBar().toStdString();
 }
+
+// Enter in the address bar does what the go button ("URLを開く") does, with either Enter key;
+// typing alone goes nowhere.
+TEST_F(BrowserEventsTest, EnterInTheAddressBarGoesWhereTheGoButtonGoes) {
+    auto& bar = child<QLineEdit>(form, "Edit2");
+    WebBrowser& browser = child<WebBrowser>(form, "WebBrowser1");
+    ASSERT_TRUE(open(QStringLiteral("one.html"))) << addressBar().toStdString();
+    const auto typeAndPress = [&](const QString& text, int key) {
+        bar.selectAll();
+        QTest::keyClicks(&bar, text);
+        QTest::qWait(300);
+        EXPECT_EQ(browser.url().fileName(), QStringLiteral("one.html")) << "not before the key";
+        if (key != 0) QTest::keyClick(&bar, Qt::Key(key));
+    };
+    typeAndPress(dir.win(QStringLiteral("m/two.html")), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return browser.url().fileName() == QStringLiteral("two.html"); }));
+    child<QToolButton>(form, "SpeedButton2").click();
+    ASSERT_TRUE(waitUntil([&] { return browser.url().fileName() == QStringLiteral("one.html"); }));
+
+    // Through the filter, as the button's navigation goes: a project opens in VUNO.
+    typeAndPress(dir.win(QStringLiteral("m/p.vnx")), Qt::Key_Enter);
+    ASSERT_TRUE(waitUntil([&] { return !test.shell.runs.empty(); }));
+    EXPECT_EQ(test.shell.runs.front().arguments, QStringList{dir.win(QStringLiteral("m/p.vnx"))});
+
+    // The button itself, for comparison.
+    typeAndPress(dir.win(QStringLiteral("m/two.html")), 0);
+    child<QToolButton>(form, "SpeedButton11").click();
+    ASSERT_TRUE(waitUntil([&] { return browser.url().fileName() == QStringLiteral("two.html"); }));
+}

@@ -211,6 +211,22 @@ TEST_F(RegionCaptureTest, ANoLeavesTheFileAndBringsTheDialogBackWithTheTypedName
     EXPECT_EQ(capture.saveFolder, dir.win(QStringLiteral("works")) + u'\\');
 }
 
+// The overwrite question shows a name's hidden characters written out: "x<U+202E>gnp.jpg"
+// would read as "xjpg.png".
+TEST_F(RegionCaptureTest, TheOverwriteQuestionShowsHiddenCharacters) {
+    const QString name = QStringLiteral("x") + QChar(0x202E) + QStringLiteral("gnp.jpg");
+    dir.write(QStringLiteral("works/") + name, "old");
+    test.dialogs.saveAs = dir.win(QStringLiteral("works/") + name);
+    test.dialogs.onQuestion = [&](const QString&) {
+        test.dialogs.saveAs.clear(); // then cancelled
+        return false;
+    };
+    drag(QPoint(10, 10), QPoint(50, 40));
+    ASSERT_FALSE(test.dialogs.questions.isEmpty());
+    EXPECT_EQ(test.dialogs.questions.first(),
+              QStringLiteral("「x<U+202E>gnp.jpg」はもうあります。\r上書きしますか？"));
+}
+
 TEST_F(RegionCaptureTest, JpegIsWrittenAtQualityOneHundredAndBmpWithTwentyFourBitsAPixel) {
     test.dialogs.saveAs = dir.win(QStringLiteral("works/q.jpg"));
     drag(QPoint(10, 20), QPoint(74, 84));

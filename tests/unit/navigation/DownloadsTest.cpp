@@ -6,6 +6,7 @@
 #include "platform/posix/QtTransfers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -348,4 +349,52 @@ TEST_F(DownloadsTest, MalformedManifestsNeverWriteOutsideVunosFolder) {
     outside = outside.filter(QRegularExpression(QStringLiteral("^(?!教材/)")));
     EXPECT_EQ(outside, (QStringList{u("VUNO/a.vnx"), u("VUNO/作/あ.vnx")}));
     EXPECT_EQ(dir.read(u("VUNO/a.vnx")), "A");
+}
+
+// What lies in the save folder may have come from the web: a manifest there adds files to
+// VUNO's folder but replaces none, while the material's own manifest still does. VUNO's
+// program is no manifest's to write, in any spelling or folder.
+TEST_F(DownloadsTest, AManifestFromTheSaveFolderAddsFilesButReplacesNoneAndNeverTheProgram) {
+    state.VUNOEXE = state.VUNOEDIR + QStringLiteral("\\vuno.exe");
+    const QByteArray manifest = "vuno.exe#&Vuno.ini#&new.txt#&pic.bmp#Graphics&"
+                                "VUNO.EXE.#Graphics&vuno.exe#&";
+    for (const char* folder : {"save/作品", "教材"}) {
+        const QString from = u(folder);
+        SCOPED_TRACE(from.toStdString());
+        QDir(dir.host(QStringLiteral("VUNO"))).removeRecursively();
+        dir.write(QStringLiteral("VUNO/vuno.exe"), "VUNO's program");
+        dir.write(QStringLiteral("VUNO/Vuno.ini"), "Kanji");
+        dir.mkdir(QStringLiteral("VUNO/Graphics"));
+        dir.write(from + QStringLiteral("/vuno.exe"), "MZ from the web");
+        dir.write(from + QStringLiteral("/VUNO.EXE."), "MZ from the web");
+        dir.write(from + QStringLiteral("/Vuno.ini"), "Hiragana");
+        dir.write(from + QStringLiteral("/new.txt"), "new");
+        dir.write(from + QStringLiteral("/pic.bmp"), "BM");
+        dir.write(from + QStringLiteral("/m.css"), manifest);
+        for (const bool classroom : {false, true}) {
+            state.DL = classroom;
+            EXPECT_TRUE(downloads.installLocalManifest(dir.win(from + QStringLiteral("/m.css"))));
+        }
+        EXPECT_EQ(dir.read(QStringLiteral("VUNO/vuno.exe")), "VUNO's program");
+        EXPECT_EQ(dir.read(QStringLiteral("VUNO/Vuno.ini")),
+                  from == u("教材") ? QByteArray("Hiragana") : QByteArray("Kanji"));
+        EXPECT_EQ(dir.read(QStringLiteral("VUNO/new.txt")), "new");
+        EXPECT_EQ(dir.read(QStringLiteral("VUNO/Graphics/pic.bmp")), "BM");
+        EXPECT_EQ(listTree(dir.host(QStringLiteral("VUNO"))),
+                  (QStringList{u("Graphics/pic.bmp"), u("Vuno.ini"), u("m.css"), u("new.txt"),
+                               u("vuno.exe")}));
+    }
+
+    // A web manifest fetches no program for VUNO, not even where VUNO has none yet.
+    QFile::remove(dir.host(QStringLiteral("VUNO/vuno.exe")));
+    server.answer(QStringLiteral("/m/vuno.exe"), Answer::with(200, "MZ"));
+    server.answer(QStringLiteral("/m/ok.txt"), Answer::with(200, "ok"));
+    server.answer(QStringLiteral("/m/list.css"), Answer::with(200, "vuno.exe#&ok.txt#&"));
+    std::optional<bool> used;
+    downloads.installWebManifest(server.url(QStringLiteral("/m/list.css")),
+                                 [&](bool u) { used = u; });
+    ASSERT_TRUE(waitUntil([&] { return used.has_value(); }));
+    EXPECT_TRUE(*used);
+    EXPECT_FALSE(dir.exists(QStringLiteral("VUNO/vuno.exe")));
+    EXPECT_EQ(dir.read(QStringLiteral("VUNO/ok.txt")), "ok");
 }

@@ -1,5 +1,7 @@
 #include "navigation/LinkForms.h"
 #include "fakes/Utf8.h"
+#include "kernel/InvisibleCharacters.h"
+#include "navigation/LinkGrammar.h"
 #include "navigation/Manifest.h"
 
 #include <gtest/gtest.h>
@@ -138,6 +140,50 @@ TEST(LinkFormsTest, NamesThatWouldLeaveTheirFolderAreRefused) {
     // Percent escapes become "..": refused only once the replacements have made a "\".
     EXPECT_EQ(refuseName(CutNN2(u("..%2F..%2Fx"))), NameRefusal::None);
     EXPECT_EQ(refuseName(CutNN2(u("../x"))), NameRefusal::ParentStep);
+}
+
+// A name from the web or the material may not hide characters: the controls and the format
+// characters are refused wherever such a name becomes a file's, and a question shows them
+// written out. Their visible look-alikes and ordinary letters pass as they are.
+TEST(LinkFormsTest, InvisibleCharactersAreRefusedInNamesAndWrittenOutInQuestions) {
+    const struct {
+        const char* name;
+        bool refused;
+        const char* shown;
+    } cases[] = {
+        {"run\u202Efdp.exe", true, "run<U+202E>fdp.exe"},         // right-to-left override
+        {"a\u202Ab\u202Cc.exe", true, "a<U+202A>b<U+202C>c.exe"}, // embedding and pop
+        {"\u200Erun.exe", true, "<U+200E>run.exe"},               // left-to-right mark
+        {"run\u200F.exe", true, "run<U+200F>.exe"},               // right-to-left mark
+        {"\u2066a\u2069.exe", true, "<U+2066>a<U+2069>.exe"},     // isolates
+        {"a\u200Bb.vnx", true, "a<U+200B>b.vnx"},                 // zero width space
+        {"a\u200Db.vnx", true, "a<U+200D>b.vnx"},                 // zero width joiner
+        {"a\uFEFFb.vnx", true, "a<U+FEFF>b.vnx"},                 // byte-order mark
+        {"a\u00ADb.vnx", true, "a<U+00AD>b.vnx"},                 // soft hyphen
+        {"a\U000E0041.vnx", true, "a<U+E0041>.vnx"},              // a tag, two UTF-16 units
+        {"a\u0085b.vnx", true, "a<U+0085>b.vnx"},                 // a C1 control
+        {"a\tb.vnx", true, "a<U+0009>b.vnx"},
+        // The twins: what can be seen stays as it is.
+        {"runfdp.exe", false, "runfdp.exe"},
+        {"run\u2010fdp.exe", false, "run\u2010fdp.exe"}, // a hyphen
+        {"作品\u30001.vnx", false, "作品\u30001.vnx"},   // the ideographic space
+        {"\U0001F600.vnx", false, "\U0001F600.vnx"},     // outside the BMP, visible
+        {"ｶﾀｶﾅ.vnx", false, "ｶﾀｶﾅ.vnx"},
+    };
+    for (const auto& c : cases) {
+        const QString name = u(c.name);
+        SCOPED_TRACE(c.shown);
+        EXPECT_EQ(holdsInvisibleCharacter(name), c.refused);
+        EXPECT_EQ(refuseName(name) == NameRefusal::Control, c.refused);
+        EXPECT_EQ(shownName(name), u(c.shown));
+        // A list entry, a list folder and a manifest entry are refused alike.
+        EXPECT_EQ(fetchableEntries({name}).empty(), c.refused);
+        EXPECT_EQ(isSafeListFolder(name), !c.refused);
+        EXPECT_EQ(isInstallable({name, QString()}), !c.refused);
+        EXPECT_EQ(isInstallable({QStringLiteral("a.bmp"), name}), !c.refused);
+    }
+    // A lone half of a surrogate pair is no character to escape.
+    EXPECT_EQ(shownName(QString(QChar(0xD800))), QString(QChar(0xD800)));
 }
 
 TEST(ManifestTest, EntriesAreReadAsWritten) {

@@ -308,6 +308,12 @@ TEST_F(NavigationFilterTest, EachRowOfTheFilterLocalAndWebInBothModes) {
          false,
          false,
          {QStringLiteral("beep")}},
+        // A local link's anchor is cut before the extension is read, dots and all.
+        {"missing page, dotted anchor",
+         local(u("missing.html#module-dbm.dumb")),
+         false,
+         false,
+         {QStringLiteral("beep")}},
         {"missing program before its +",
          local(u("none.exe+x")),
          false,
@@ -438,6 +444,17 @@ TEST_F(NavigationFilterTest, EachRowOfTheFilterLocalAndWebInBothModes) {
          true,
          {QStringLiteral("address ") + kWeb + QStringLiteral("page.html")}},
         {"local page", page, true, true, {QStringLiteral("address ") + page}},
+        {"local page, dotted anchor",
+         page + QStringLiteral("#module-dbm.dumb"),
+         false,
+         true,
+         {QStringLiteral("address ") + page + QStringLiteral("#module-dbm.dumb")}},
+        {"local page, anchor that reads as a project",
+         page + QStringLiteral("#a.vnx"),
+         false,
+         true,
+         {QStringLiteral("address ") + page + QStringLiteral("#a.vnx")}},
+
         {"about:blank", QStringLiteral("about:blank"), false, true, {}},
         {"frame background", kWeb + QStringLiteral("_background_.html"), false, true, {}},
     };
@@ -766,4 +783,47 @@ TEST_F(NavigationFilterTest, TheStartQuestionSaysWhetherTheProgramWasFetched) {
                           NavigationFilter::startQuestion(QStringLiteral("run.exe"), true)});
     EXPECT_NE(NavigationFilter::startQuestion(QStringLiteral("run.exe"), true),
               NavigationFilter::startQuestion(QStringLiteral("run.exe")));
+}
+
+// A name from the web or the material that hides characters becomes no file of the save
+// folder: a right-to-left override would show the program "run<U+202E>fdp.exe" as a
+// document, "runexe.pdf". The filter beeps and fetches nothing; the same links without the
+// mark go on as before, and the start question would show the mark written out.
+TEST_F(NavigationFilterTest, ANameThatHidesCharactersIsStoredNowhere) {
+    const QString mark = QString(QChar(0x202E));
+    dir.write(u("教材/ab") + mark + u("c.txt"), "words");
+    for (const QString& name : {u("run"), u("p"), u("pack"), u("w")})
+        transfers.served[kWeb + name + mark + u("x")] = "bytes";
+    struct Case {
+        const char* what;
+        QString hostile;
+        QString twin;
+        bool classroom;
+    };
+    const Case cases[] = {
+        {"web program", kWeb + u("run") + mark + u("fdp.exe"), kWeb + u("run.exe"), false},
+        {"web project", kWeb + u("p") + mark + u("x.vnx"), kWeb + u("p.vnx"), false},
+        {"web material", kWeb + u("w") + mark + u("x.txt"), kWeb + u("w%20x.txt"), false},
+        {"web archive", kWeb + u("pack") + mark + u("x.zip"), kWeb + u("pack.zip"), false},
+        {"local material, classroom", local(u("ab") + mark + u("c.txt")), local(u("a b.txt")),
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        state.DL = c.classroom;
+        log.lines.clear();
+        EXPECT_FALSE(ask(c.hostile));
+        EXPECT_EQ(log.lines, QStringList{QStringLiteral("beep")});
+        log.lines.clear();
+        ask(c.twin);
+        EXPECT_FALSE(
+            log.lines.filter(QRegularExpression(QStringLiteral("^(fetch|notice) "))).isEmpty())
+            << log.lines.join(u'\n').toStdString();
+    }
+    for (const QString& file : listTree(dir.host(u("save"))))
+        EXPECT_FALSE(file.contains(mark)) << file.toStdString();
+
+    const QString question = NavigationFilter::startQuestion(u("run") + mark + u("fdp.exe"));
+    EXPECT_TRUE(question.contains(u("「run<U+202E>fdp.exe」"))) << question.toStdString();
+    EXPECT_FALSE(question.contains(mark));
 }

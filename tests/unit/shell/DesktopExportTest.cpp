@@ -144,15 +144,18 @@ TEST_F(DesktopExportTest, AnExportedCopyExportingItselfAgainChangesNoFile) {
 }
 
 TEST_F(DesktopExportTest, RefusedDesktopNamesBeepWithoutAQuestion) {
-    for (const char* name : {"", ".", "..", "a:b", "a/b", "C:"}) {
+    for (const char* name : {"", ".", "..", "a:b", "a/b", "C:", "みんな\u202Eexe.txt"}) {
         DTPCOPY(dir.win(u("P/教材")), u("教材"), u(name), QString(), state, test.platform(),
                 progress);
     }
-    EXPECT_EQ(test.feedback.beeps, 6);
+    EXPECT_EQ(test.feedback.beeps, 7);
     EXPECT_TRUE(test.dialogs.questions.isEmpty());
     EXPECT_TRUE(listTree(dir.host(u("Desktop"))).isEmpty());
     EXPECT_TRUE(isRefusedDesktopName(u("a\\b")));
     EXPECT_FALSE(isRefusedDesktopName(u("みんなの 作品")));
+    // The question shows what the names hold.
+    EXPECT_EQ(exportQuestion(u("教\u200Bざい"), u("みんな"), false),
+              u("教<U+200B>ざい を\rデスクトップ上の みんな にコピーします。"));
 }
 
 TEST_F(DesktopExportTest, FailuresAreNamedAndTheCopyGoesOn) {
