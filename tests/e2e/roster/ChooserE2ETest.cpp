@@ -2,6 +2,7 @@
 
 #include "platform/posix/IconvCodec.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -83,6 +84,15 @@ protected:
     void click(const QRect& chooserArea, const QPoint& at) const {
         screen.click(chooserArea.left() + at.x(), chooserArea.top() + at.y());
     }
+    // ２年, １組, いつき, each confirmed.
+    void chooseItsuki(const QRect& area) const {
+        click(area, gradeButton(2));
+        click(area, okButton(area.height()));
+        click(area, classButton(1));
+        click(area, okButton(area.height()));
+        click(area, nameButton(2));
+        click(area, okButton(area.height()));
+    }
 
     Xvfb display;
     Layout layout;
@@ -97,12 +107,7 @@ TEST_F(ChooserE2E, PupilsChoiceAddsGradeClassAndNameToTheSaveFolder) {
     ASSERT_FALSE(area.isEmpty()) << run.output().toStdString();
     EXPECT_EQ(area.size(), QSize(1024, 720)) << "the chooser covers the main window";
 
-    click(area, gradeButton(2));
-    click(area, okButton(area.height()));
-    click(area, classButton(1));
-    click(area, okButton(area.height()));
-    click(area, nameButton(2));
-    click(area, okButton(area.height()));
+    chooseItsuki(area);
 
     const QString saveFolder = layout.win(QStringLiteral("P/作品/２年/１組/いつき/"));
     const quint32 main = screen.waitForWindow(saveFolder, kStartTimeout);
@@ -116,6 +121,41 @@ TEST_F(ChooserE2E, PupilsChoiceAddsGradeClassAndNameToTheSaveFolder) {
     ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
     EXPECT_EQ(run.exitCode(), 0);
     EXPECT_TRUE(layout.exists(QStringLiteral("P/作品/２年/１組/いつき/ZEPADATE.csv")));
+}
+
+// The works dialog of a pupil in a class folder: the keys that climb in other dialogs, and a
+// link to a classmate's folder, lead nowhere; what opens is the pupil's own work.
+TEST_F(ChooserE2E, ThePupilsOpenWorksButtonShowsOnlyTheirOwnWorks) {
+    layout.write(QStringLiteral("P/作品/２年/１組/いつき/わたしの.vnx"), "mine");
+    layout.write(QStringLiteral("P/作品/２年/１組/あおい/あおいの.vnx"), "classmate's");
+    layout.write(QStringLiteral("P/作品/２年/１組/クラスの.vnx"), "the class's");
+    ASSERT_TRUE(QFile::link(layout.host(QStringLiteral("P/作品/２年/１組/あおい")),
+                            layout.host(QStringLiteral("P/作品/２年/１組/いつき/となり"))));
+    const QRect area = startChooser();
+    ASSERT_FALSE(area.isEmpty()) << run.output().toStdString();
+    chooseItsuki(area);
+    const quint32 main =
+        screen.waitForWindow(layout.win(QStringLiteral("P/作品/２年/１組/いつき/")), kStartTimeout);
+    ASSERT_NE(main, 0u) << run.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return server.requested("/beacon/first-page"); }, kStartTimeout));
+
+    const QRect window = screen.geometry(main);
+    screen.click(window.right() - 19, window.top() + 24 + 331 + 20);
+    const quint32 dialog = screen.waitForWindowTitled(QStringLiteral("VUNOの作品"), 20000);
+    ASSERT_NE(dialog, 0u) << "no works dialog";
+    for (const char* key : {"BackSpace", "alt+Up", "alt+Left"})
+        screen.pressKey(dialog, QString::fromLatin1(key));
+    screen.typeText(dialog, QStringLiteral("../"));
+    screen.pressKey(dialog, QStringLiteral("ctrl+a"));
+    screen.pressKey(dialog, QStringLiteral("Return"));
+    EXPECT_NE(screen.waitForWindow(QStringLiteral("わたしの.vnx"), 20000), 0u)
+        << "the pupil's own work did not open";
+    EXPECT_TRUE(screen.windowsNamed(QStringLiteral("クラスの.vnx")).isEmpty());
+    EXPECT_TRUE(screen.windowsNamed(QStringLiteral("あおいの.vnx")).isEmpty());
+    EXPECT_EQ(layout.read(QStringLiteral("P/作品/２年/１組/あおい/あおいの.vnx")), "classmate's");
+
+    ASSERT_TRUE(screen.closeWindow(main));
+    ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
 }
 
 TEST_F(ChooserE2E, QuitEndsTheProgramAfterTheNotice) {
