@@ -86,6 +86,7 @@ WorksDialog::WorksDialog(Mode mode, const QString& title, const QString& filter,
     items_.setIconSize(kIconSize);
     items_.setGridSize(QSize(kIconSize.width() + 48, kIconSize.height() + 64));
     items_.setWordWrap(true);
+    items_.setTextElideMode(Qt::ElideMiddle);
     items_.setResizeMode(QListView::Adjust);
     items_.setMovement(QListView::Static);
     items_.setDragDropMode(QAbstractItemView::NoDragDrop);
@@ -93,7 +94,6 @@ WorksDialog::WorksDialog(Mode mode, const QString& title, const QString& filter,
     items_.setContextMenuPolicy(Qt::PreventContextMenu);
     items_.setSelectionMode(mode == Mode::Open ? QAbstractItemView::ExtendedSelection
                                                : QAbstractItemView::SingleSelection);
-    items_.setUniformItemSizes(true);
 
     ok_.setObjectName(QStringLiteral("ok"));
     ok_.setText(mode == Mode::Open ? QStringLiteral("ひらく") : QStringLiteral("ほぞんする"));
