@@ -48,7 +48,7 @@ QIcon framed(const QImage& picture) {
     painter.drawImage(where, picture);
     painter.setPen(QColor(160, 160, 160));
     painter.drawRect(where.adjusted(0, 0, -1, -1));
-    return QIcon(canvas);
+    return {canvas};
 }
 
 } // namespace
@@ -284,17 +284,17 @@ void WorksDialog::activated(QListWidgetItem* item) {
 void WorksDialog::accept() {
     if (mode_ == Mode::Open) {
         QStringList files;
-        QListWidgetItem* folder = nullptr;
+        QListWidgetItem* chosenFolder = nullptr;
         for (int i = 0; i < items_.count(); ++i) {
             QListWidgetItem* item = items_.item(i);
             if (!item->isSelected()) continue;
             if (item->data(kFolderRole).toBool())
-                folder = folder ? folder : item;
+                chosenFolder = chosenFolder ? chosenFolder : item;
             else
                 files << item->data(kPathRole).toString();
         }
         if (files.isEmpty()) {
-            if (folder) enter(folder->data(kPathRole).toString());
+            if (chosenFolder) enter(chosenFolder->data(kPathRole).toString());
             return;
         }
         chosen_ = files;
