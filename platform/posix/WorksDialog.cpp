@@ -301,6 +301,11 @@ void WorksDialog::accept() {
         QDialog::accept();
         return;
     }
+    // Without its folder (gone, or never given) there is no place the name could mean.
+    if (!insideRoot(folder_)) {
+        problem_.setText(QStringLiteral("ここには保存できません。"));
+        return;
+    }
     const QString name = name_.text().trimmed();
     if (name.isEmpty()) {
         problem_.setText(QStringLiteral("なまえをいれてください。"));

@@ -277,6 +277,15 @@ TEST_F(WorksDialogTest, SaveProposesANameShowsThePictureAndRefusesANameThatLeads
     name.setText(QStringLiteral("わたしの絵.jpg"));
     child<QPushButton>(dialog, QStringLiteral("ok")).click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
+
+    // A folder that is gone takes no name at all, not even a plain one in the current folder.
+    WorksDialog nowhere(WorksDialog::Mode::Save, QStringLiteral("名前を付けて保存"), kPictureFilter,
+                        dir.host(QStringLiteral("gone")), QString());
+    nowhere.setFileName(QStringLiteral("a.jpg"));
+    nowhere.show();
+    child<QPushButton>(nowhere, QStringLiteral("ok")).click();
+    EXPECT_NE(nowhere.result(), QDialog::Accepted);
+    EXPECT_TRUE(nowhere.chosen().isEmpty());
     EXPECT_EQ(dialog.chosen(), QStringList{QFileInfo(pupil()).canonicalFilePath() +
                                            QStringLiteral("/わたしの絵.jpg")});
 }
