@@ -145,7 +145,9 @@ WorksDialog::WorksDialog(Mode mode, const QString& title, const QString& filter,
     connect(&ok_, &QPushButton::clicked, this, &WorksDialog::accept);
     connect(&cancel_, &QPushButton::clicked, this, &WorksDialog::reject);
     connect(&items_, &QListWidget::itemActivated, this, &WorksDialog::activated);
-    connect(&items_, &QListWidget::currentItemChanged, this, [this](QListWidgetItem* item) {
+    // Only the pupil's own click takes a picture's name: the list giving itself a current item
+    // when it gets the keyboard must not replace the proposed name with an existing one.
+    connect(&items_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         if (mode_ == Mode::Save && item && !item->data(kFolderRole).toBool())
             name_.setText(item->text());
     });

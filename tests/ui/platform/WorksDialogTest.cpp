@@ -252,8 +252,18 @@ TEST_F(WorksDialogTest, SaveProposesANameShowsThePictureAndRefusesANameThatLeads
     dialog.setPreview(filled({400, 300}, Qt::magenta));
     dialog.setFileName(QStringLiteral("2027-01-15_10-30-05.jpg"));
     dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     auto& name = child<QLineEdit>(dialog, QStringLiteral("name"));
     EXPECT_EQ(name.text(), QStringLiteral("2027-01-15_10-30-05.jpg"));
+    // The list taking the keyboard leaves the proposal; a click on a picture takes its name.
+    auto& items = child<QListWidget>(dialog, QStringLiteral("items"));
+    items.setFocus();
+    QTest::keyClick(&items, Qt::Key_End);
+    EXPECT_EQ(name.text(), QStringLiteral("2027-01-15_10-30-05.jpg"));
+    QTest::mouseClick(items.viewport(), Qt::LeftButton, {},
+                      items.visualItemRect(item(dialog, QStringLiteral("みどり.jpg"))).center());
+    EXPECT_EQ(name.text(), QStringLiteral("みどり.jpg"));
+    dialog.setFileName(QStringLiteral("2027-01-15_10-30-05.jpg"));
     EXPECT_FALSE(child<QLabel>(dialog, QStringLiteral("preview")).pixmap().isNull());
     // Pictures and folders of the pupil's folder, with the first filter.
     EXPECT_EQ(names(dialog),
