@@ -47,10 +47,12 @@ public:
     // picture or too large to read without risk.
     static QImage thumbnail(const QString& path, QSize box);
 
-    // The largest picture read whole for a thumbnail, in pixels; a JPEG is decoded at an
-    // eighth of its size at most, so it may be larger.
-    static constexpr qint64 kMaxPixels = qint64(16) * 1000 * 1000;
-    static constexpr qint64 kMaxJpegPixels = qint64(40) * 1000 * 1000;
+    // The largest picture read for a thumbnail, in pixels. A baseline JPEG is decoded at an
+    // eighth of its size and costs next to nothing; a progressive one keeps every coefficient
+    // (about 145 MB at the JPEG cap), and a PNG or BMP is decoded whole (about 92 MB at the
+    // other), once, one picture after another.
+    static constexpr qint64 kMaxPixels = qint64(12) * 1000 * 1000;
+    static constexpr qint64 kMaxJpegPixels = qint64(25) * 1000 * 1000;
 
 private:
     bool insideRoot(const QString& canonical) const;
