@@ -71,6 +71,11 @@ void RegionCapture::HCOPY(QObject* owner) {
     request.filter = kFilter;
     request.defaultSuffix = kDefaultSuffix;
     request.folder = saveFolder;
+    // The pupil's own folder and the folders below it: a save never lands in a classmate's.
+    request.root = pupilFolder.isEmpty() ? saveFolder : pupilFolder;
+    request.preview = NBMP;
+    request.fileName = proposedPictureName(
+        clock(), [this](const QString& name) { return files_.anyExists(saveFolder + name); });
     request.owner = owner;
     const QString F = confirmedFile(request);
     if (F.isEmpty()) return;

@@ -5,6 +5,7 @@
 #include "platform/Feedback.h"
 #include "platform/Files.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -34,14 +35,17 @@ public:
 
     // The open-work dialog's starting folder, asked after a confirmed save.
     std::function<QString()> openDialogFolder;
+    // Now, for the name the save dialog proposes.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
     // Called once the rubber band is gone, before the save dialog covers the picture.
     std::function<void()> beforeSave;
 
-    QImage Image1;      ///< the frozen grab; the rubber band is drawn into it
-    bool FDrag = false; ///< a rubber band is in progress
-    QPoint DownPt;      ///< where it started
-    QRect R;            ///< the current rectangle, exclusive right and bottom edges
-    QString saveFolder; ///< where SavePictureDialog1 starts
+    QImage Image1;       ///< the frozen grab; the rubber band is drawn into it
+    bool FDrag = false;  ///< a rubber band is in progress
+    QPoint DownPt;       ///< where it started
+    QRect R;             ///< the current rectangle, exclusive right and bottom edges
+    QString saveFolder;  ///< where SavePictureDialog1 starts
+    QString pupilFolder; ///< the folder SavePictureDialog1 never leads above
 
     // A new showing over `grab`: no rubber band is left over from the last one.
     void begin(const QImage& grab);

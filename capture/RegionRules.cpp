@@ -67,6 +67,15 @@ QString nextSaveFolder(const QString& openDialogFolder, const QString& savedFile
     return savedFile.left(savedFile.lastIndexOf(u'\\') + 1);
 }
 
+QString proposedPictureName(const QDateTime& now,
+                            const std::function<bool(const QString&)>& taken) {
+    const QString stem = now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    QString name = stem + QStringLiteral(".jpg");
+    for (int n = 2; taken && taken(name) && n < 1000; ++n)
+        name = stem + u'_' + QString::number(n) + QStringLiteral(".jpg");
+    return name;
+}
+
 QRegion drawFocusRect(QImage& picture, const QRect& r) {
     const QRect frame = r.intersected(picture.rect());
     if (r.width() <= 0 || r.height() <= 0 || frame.isEmpty()) return {};

@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 #include <QRect>
 #include <QRegion>
 #include <QString>
+#include <functional>
 
 namespace zepa {
 
@@ -36,6 +38,10 @@ QByteArray encodePicture(const QImage& picture, PictureFormat format);
 // Where the save dialog starts after a confirmed save of `savedFile`: the open-work dialog's
 // folder, or where the pupil saved last while that dialog has not been used.
 QString nextSaveFolder(const QString& openDialogFolder, const QString& savedFile);
+
+// The name the save dialog proposes, so that a pupil saves without typing: the date and time
+// ("2027-01-15_10-30-05.jpg"), with "_2", "_3" … added while `taken` says the name is used.
+QString proposedPictureName(const QDateTime& now, const std::function<bool(const QString&)>& taken);
 
 // The focus rectangle around `r` (exclusive right and bottom edges): a dotted frame that
 // inverts every other pixel, so drawing it a second time at the same place removes it.

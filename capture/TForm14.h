@@ -17,8 +17,11 @@ class TForm14 : public QDialog {
 public:
     explicit TForm14(Platform& platform, QWidget* parent = nullptr);
 
-    // The folder in which its save dialog starts.
-    void setSaveFolder(const QString& folder) { capture.saveFolder = folder; }
+    // The pupil's folder: its save dialog starts there and never leads above it.
+    void setSaveFolder(const QString& folder) {
+        capture.saveFolder = folder;
+        capture.pupilFolder = folder;
+    }
     const QString& saveFolder() const { return capture.saveFolder; }
 
     // The delayed capture's end: the whole primary screen into the picture and onto the

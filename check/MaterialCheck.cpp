@@ -1,5 +1,6 @@
 #include "check/MaterialCheck.h"
 
+#include "check/ChooserFitCheck.h"
 #include "check/InertPlatform.h"
 #include "check/PageLinks.h"
 #include "check/ReadOnlyFiles.h"
@@ -98,7 +99,9 @@ public:
         report_.sections.push_back(vuno);
         if (!started) return report_;
 
-        for (CheckSection& roster : checkRosters(text_, files_, state_.RULEDIR))
+        std::vector<CheckSection> rosters = checkRosters(text_, files_, state_.RULEDIR);
+        addChooserFitNotices(rosters, chooserWindowSize(text_.BLOAD(state_.RULE)));
+        for (CheckSection& roster : rosters)
             report_.sections.push_back(std::move(roster));
         crawl();
         return report_;

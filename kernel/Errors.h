@@ -30,11 +30,34 @@ private:
 class ConversionError : public ZepaError {
 public:
     explicit ConversionError(const QString& value)
-        : ZepaError(QStringLiteral("'%1' is not a valid integer value").arg(value)), value_(value) {
-    }
+        : ZepaError(
+              QStringLiteral("「%1」は数ではありません。半角の数字で書いてください。").arg(value)),
+          value_(value) {}
+    // The same, for a teacher who must find it: the file, the tag's line (0 when the tag is
+    // not there at all) and the tag.
+    ConversionError(const QString& value, const QString& file, int line, const QString& tag)
+        : ZepaError(settingsMessage(value, file, line, tag)), value_(value) {}
     const QString& value() const { return value_; }
 
 private:
+    static QString settingsMessage(const QString& value, const QString& file, int line,
+                                   const QString& tag) {
+        if (line == 0)
+            return QStringLiteral("設定ファイル「%1」に <%2> がありません。"
+                                  "<%2> と </%2> のあいだに半角の数字を書いてください。")
+                .arg(file, tag);
+        if (value.isEmpty())
+            return QStringLiteral("設定ファイル「%1」の %2 行目：<%3> に数が書かれていません。"
+                                  "半角の数字で書いてください。")
+                .arg(file)
+                .arg(line)
+                .arg(tag);
+        return QStringLiteral("設定ファイル「%1」の %2 行目：<%3> の「%4」は数ではありません。"
+                              "半角の数字で書いてください。")
+            .arg(file)
+            .arg(line)
+            .arg(tag, value);
+    }
     QString value_;
 };
 

@@ -57,7 +57,7 @@ QStringList TextFiles::splitLines(const QString& text) {
 
 QString TextFiles::BLOAD(const QString& path) {
     const auto bytes = files_.readAll(path);
-    if (!bytes) throw FileError(QStringLiteral("Cannot open file \"%1\".").arg(path), path);
+    if (!bytes) throw FileError(QStringLiteral("ファイル「%1」を開けません。").arg(path), path);
     QString text;
     if (bytes->startsWith("\xEF\xBB\xBF")) {
         encoding_ = TextEncoding::Utf8;
@@ -112,7 +112,7 @@ void TextFiles::BSAVEExact(const QString& path, const QString& text) {
 void TextFiles::BSAVE(const QString& path, const QString& text, TextEncoding encoding) {
     if (!files_.writeAll(path, encode(text, encoding))) {
         qCInfo(lcShell).noquote() << "Cannot create" << path << files_.errorString();
-        throw FileError(QStringLiteral("Cannot create file \"%1\".").arg(path), path);
+        throw FileError(QStringLiteral("ファイル「%1」に書きこめません。").arg(path), path);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -16,6 +17,10 @@ struct SaveRequest {
     QString defaultSuffix;
     // Windows path; empty leaves the start to the dialog.
     QString folder;
+    // The folder the dialog never leads above (Windows path); empty: `folder` itself.
+    QString root;
+    // What is being saved, shown beside the folder's pictures.
+    QImage preview;
     // The name the dialog starts with, in `folder`; empty: none.
     QString fileName;
     // The filter selected at the start, from 1.
@@ -50,12 +55,13 @@ public:
     virtual void message(const QString& text) = 0;
     // The error box for a failure that stops the running handler.
     virtual void error(const QString& text) = 0;
-    // Files chosen in an open dialog (Windows paths), empty when cancelled.
+    // Files chosen in an open dialog (Windows paths), empty when cancelled. The dialog lists
+    // `folder` and the folders below it, never anything above it.
     virtual QStringList openFiles(const QString& title, const QString& filter,
                                   const QString& folder) = 0;
     // A save dialog. A dialog may hand back a typed name without its extension: callers
     // complete it with fileNameWithSuffix. It never asks about replacing a file: only the
-    // caller knows the name the file will be written under.
+    // caller knows the name the file will be written under. It never leads above the root.
     virtual SaveAnswer saveFile(const SaveRequest& request) = 0;
 };
 

@@ -2,9 +2,11 @@
 
 #include "kernel/Errors.h"
 #include "platform/Logging.h"
+#include "roster/ChooserLayout.h"
 #include "shell/TForm5.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QShowEvent>
 #include <QTimer>
@@ -22,21 +24,11 @@ QFont tahoma(int pixels, bool bold = false) {
     return font;
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& name, const QRect& place, const QFont& font,
-                        const QString& caption = {}) {
+QPushButton* makeButton(QWidget* parent, const QString& name, const QString& caption = {}) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
-    button->setGeometry(place);
-    button->setFont(font);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-void setUpBarButton(QPushButton& button, int left, const QFont& font, const QString& caption) {
-    button.setGeometry(left, 8, 152, 58);
-    button.setFont(font);
-    button.setText(caption);
-    button.setCursor(Qt::PointingHandCursor);
 }
 
 void setCaptionColour(QPushButton& button, bool red) {
@@ -59,8 +51,8 @@ void showLabel(QLabel& label, const QString& text) {
     label.adjustSize();
 }
 
-void setUpBars(QFrame& promptBar, QLabel& prompt, QPushButton& promptButton, const QString& caption,
-               QFrame& confirmBar, QLabel& confirm, QPushButton& ok, QPushButton& redo) {
+void setUpBars(QFrame& promptBar, QPushButton& promptButton, const QString& caption,
+               QFrame& confirmBar, QPushButton& ok, QPushButton& redo) {
     // The bars keep the ordinary face colour so that they stand apart from the green panel.
     const QColor face = QApplication::palette().color(QPalette::Window);
     for (QFrame* bar : {&promptBar, &confirmBar}) {
@@ -69,13 +61,21 @@ void setUpBars(QFrame& promptBar, QLabel& prompt, QPushButton& promptButton, con
         bar->setPalette(palette);
         bar->setAutoFillBackground(true);
     }
-    prompt.setFont(tahoma(27));
-    prompt.move(200, 20);
-    confirm.setFont(tahoma(27));
-    confirm.move(100, 20);
-    setUpBarButton(promptButton, 821, tahoma(21, true), caption);
-    setUpBarButton(ok, 621, tahoma(21), QStringLiteral("OK"));
-    setUpBarButton(redo, 821, tahoma(21, true), QStringLiteral("やりなおし"));
+    promptButton.setText(caption);
+    ok.setText(QStringLiteral("OK"));
+    redo.setText(QStringLiteral("やりなおし"));
+    for (QPushButton* button : {&promptButton, &ok, &redo})
+        button->setCursor(Qt::PointingHandCursor);
+}
+
+// The largest font, up to the design's size at the window's scale, that shows all of `text`
+// in `room` pixels: a long name shrinks instead of being cut at both ends.
+QFont fittedFont(const QString& text, int wanted, int room, bool bold) {
+    return tahoma(
+        fittingPixels(
+            wanted, room,
+            [&](int pixels) { return QFontMetrics(tahoma(pixels, bold)).horizontalAdvance(text); }),
+        bold);
 }
 
 // The slots of the name row fill the panel column by column; their buttons were numbered
@@ -115,14 +115,16 @@ TForm4::TForm4(MainState& state, TextFiles& text, Platform& platform, QWidget* p
     for (int tag = 1; tag <= kGradeSlots; ++tag) {
         const QString name =
             tag == 7 ? QStringLiteral("BitBtn57") : QStringLiteral("BitBtn%1").arg(tag + 2);
-        gradeButtons_[tag - 1] =
-            makeButton(&Panel2, name, {442, gradeTops[tag - 1], 200, 60}, tahoma(27));
+        gradeButtons_[tag - 1] = makeButton(&Panel2, name);
+        panelPlaces_.push_back(
+            {gradeButtons_[tag - 1], {442, gradeTops[tag - 1], 200, 60}, 27, false});
         connect(gradeButtons_[tag - 1], &QPushButton::clicked, this,
                 [this, tag] { BitBtn3Click(tag); });
     }
     for (int tag = 1; tag <= kClassSlots; ++tag) {
-        classButtons_[tag - 1] = makeButton(&Panel3, QStringLiteral("BitBtn%1").arg(tag + 8),
-                                            {411, 13 + 61 * (tag - 1), 240, 55}, tahoma(27));
+        classButtons_[tag - 1] = makeButton(&Panel3, QStringLiteral("BitBtn%1").arg(tag + 8));
+        panelPlaces_.push_back(
+            {classButtons_[tag - 1], {411, 13 + 61 * (tag - 1), 240, 55}, 27, false});
         connect(classButtons_[tag - 1], &QPushButton::clicked, this,
                 [this, tag] { BitBtn9Click(tag); });
     }
@@ -130,18 +132,29 @@ TForm4::TForm4(MainState& state, TextFiles& text, Platform& platform, QWidget* p
     for (int slot = 1; slot <= kNameSlots; ++slot) {
         const int column = (slot - 1) / 7;
         const int row = (slot - 1) % 7;
-        nameButtons_[slot - 1] =
-            makeButton(&Panel4, nameButtonName(slot), {columnLefts[column], 7 + 71 * row, 170, 65},
-                       tahoma(21, true));
+        nameButtons_[slot - 1] = makeButton(&Panel4, nameButtonName(slot));
+        panelPlaces_.push_back({nameButtons_[slot - 1],
+                                {QPoint(columnLefts[column], 7 + 71 * row), kNameButtonSize},
+                                kNamePixels,
+                                true});
         connect(nameButtons_[slot - 1], &QPushButton::clicked, this,
                 [this, slot] { BitBtn18Click(slot); });
     }
 
     const QString quit = QStringLiteral("やめる");
     const QString back = QStringLiteral("もどる");
-    setUpBars(Panel1, Label2, BitBtn64, quit, Panel6, Label1, BitBtn59, BitBtn58);
-    setUpBars(Panel7, Label4, BitBtn65, back, Panel5, Label3, BitBtn60, BitBtn61);
-    setUpBars(Panel9, Label6, BitBtn66, back, Panel8, Label5, BitBtn62, BitBtn63);
+    setUpBars(Panel1, BitBtn64, quit, Panel6, BitBtn59, BitBtn58);
+    setUpBars(Panel7, BitBtn65, back, Panel5, BitBtn60, BitBtn61);
+    setUpBars(Panel9, BitBtn66, back, Panel8, BitBtn62, BitBtn63);
+    for (QPushButton* button : {&BitBtn64, &BitBtn58, &BitBtn65, &BitBtn61, &BitBtn66, &BitBtn63})
+        barPlaces_.push_back({button, {821, 8, 152, 58}, 21, true});
+    for (QPushButton* ok : {&BitBtn59, &BitBtn60, &BitBtn62})
+        barPlaces_.push_back({ok, {621, 8, 152, 58}, 21, false});
+    // Prompts run up to the button on their right, confirmations up to OK.
+    for (QLabel* prompt : {&Label2, &Label4, &Label6})
+        labelPlaces_.push_back({prompt, 200, 821});
+    for (QLabel* confirm : {&Label1, &Label3, &Label5})
+        labelPlaces_.push_back({confirm, 100, 621});
     const std::pair<QObject*, const char*> named[] = {
         {&Panel1, "Panel1"},     {&Panel6, "Panel6"},     {&Panel7, "Panel7"},
         {&Panel5, "Panel5"},     {&Panel9, "Panel9"},     {&Panel8, "Panel8"},
@@ -167,11 +180,41 @@ TForm4::TForm4(MainState& state, TextFiles& text, Platform& platform, QWidget* p
 }
 
 void TForm4::layoutPanels() {
+    const ChooserScale scale = chooserScale(size());
     for (QFrame* panel : {&Panel2, &Panel3, &Panel4})
         panel->setGeometry(rect());
-    const QRect bar(0, height() - kBarHeight, width(), kBarHeight);
+    const int barHeight = scale.length(kBarHeight);
+    const QRect bar(0, height() - barHeight, width(), barHeight);
     for (QFrame* each : {&Panel1, &Panel6, &Panel7, &Panel5, &Panel9, &Panel8})
         each->setGeometry(bar);
+    for (const Placed& p : panelPlaces_)
+        p.widget->setGeometry(scale.place(p.design));
+    for (const Placed& p : barPlaces_)
+        p.widget->setGeometry(scale.place(p.design));
+    fitTexts();
+}
+
+void TForm4::fitTexts() {
+    const ChooserScale scale = chooserScale(size());
+    for (const std::vector<Placed>* places : {&panelPlaces_, &barPlaces_})
+        for (const Placed& p : *places) {
+            auto* button = static_cast<QPushButton*>(p.widget);
+            button->setFont(fittedFont(button->text(), scale.length(p.pixels),
+                                       button->width() - kCaptionMargin, p.bold));
+        }
+    const int gap = scale.length(8);
+    for (const LabelPlace& p : labelPlaces_) {
+        const int wanted = scale.length(27);
+        const int right = scale.place({p.right, 0, 1, 1}).x() - gap;
+        int left = scale.place({p.left, 0, 1, 1}).x();
+        const QString text = p.label->text();
+        // A long sentence first takes the room on its left, then a smaller font.
+        if (QFontMetrics(tahoma(wanted)).horizontalAdvance(text) > right - left)
+            left = scale.place({16, 0, 1, 1}).x();
+        p.label->setFont(fittedFont(text, wanted, right - left, false));
+        p.label->adjustSize();
+        p.label->move(left, scale.length(20));
+    }
 }
 
 void TForm4::render() {
@@ -191,6 +234,7 @@ void TForm4::render() {
     showLabel(Label4, s.Label4);
     showLabel(Label5, s.Label5);
     showLabel(Label6, s.Label6);
+    fitTexts();
 }
 
 void TForm4::guarded(const std::function<void()>& handler) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <array>
 #include <functional>
+#include <vector>
 
 namespace zepa {
 
@@ -62,6 +63,24 @@ private:
     void guarded(const std::function<void()>& handler);
     void render();
     void layoutPanels();
+    // Every caption and bar text at the window's scale, shrunk where it would not fit whole.
+    void fitTexts();
+
+    // A button's place and font in the design.
+    struct Placed {
+        QWidget* widget;
+        QRect design;
+        int pixels;
+        bool bold;
+    };
+    // A bar's label: where it starts and the button it must end before, in the design.
+    struct LabelPlace {
+        QLabel* label;
+        int left;
+        int right;
+    };
+    std::vector<Placed> panelPlaces_, barPlaces_;
+    std::vector<LabelPlace> labelPlaces_;
 
     Platform& platform_;
     ChooserFlow flow_;

@@ -1,5 +1,6 @@
 #include "shell/StartupSequence.h"
 
+#include "kernel/Errors.h"
 #include "kernel/Settings.h"
 #include "navigation/LinkForms.h"
 #include "platform/Logging.h"
@@ -77,18 +78,36 @@ bool StartupSequence::decideLayout() {
 
 bool StartupSequence::readSettings() {
     MainState& s = state_;
-    TT_ = text_.BLOAD(s.RULE);
+    try {
+        TT_ = text_.BLOAD(s.RULE);
+    } catch (const FileError&) {
+        throw FileError(QStringLiteral("設定ファイル「%1」がないか、開けません。").arg(s.RULE),
+                        s.RULE);
+    }
     if (TT_.isEmpty()) return false;
     const auto value = [this](const char* tag) {
         const QString name = QString::fromLatin1(tag);
         return tagValue(TT_, QLatin1Char('<') + name + QLatin1Char('>'),
                         QStringLiteral("</") + name + QLatin1Char('>'));
     };
+    // A number the settings must hold; a wrong one is named with its tag and line.
+    const auto number = [&](const char* tag, bool emptyIsZero) {
+        const QString text = value(tag);
+        try {
+            return emptyIsZero ? toIntegerOrZero(text) : toInteger(text);
+        } catch (const ConversionError&) {
+            const QString name = QString::fromLatin1(tag);
+            qsizetype at = TT_.indexOf(QLatin1Char('<') + name + QLatin1Char('>'));
+            if (at < 0) at = TT_.indexOf(QStringLiteral("</") + name + QLatin1Char('>'));
+            const int line = at < 0 ? 0 : int(QStringView(TT_).left(at).count(u'\n')) + 1;
+            throw ConversionError(text, s.RULE, line, name);
+        }
+    };
 
-    window_.setOuterHeight(toInteger(value("TATE")));
-    s.YY = toIntegerOrZero(value("VNYY"));
-    window_.setOuterWidth(toInteger(value("YOKO")));
-    s.XX = toIntegerOrZero(value("VNXX"));
+    window_.setOuterHeight(number("TATE", false));
+    s.YY = number("VNYY", true);
+    window_.setOuterWidth(number("YOKO", false));
+    s.XX = number("VNXX", true);
     s.HOME = homeAddress(value("HOME"));
     s.OPEN1 = value("OPEN1");
     s.OPEN2 = value("OPEN2");

@@ -1,7 +1,10 @@
 #include "shell/WebBrowser.h"
 
 #include "platform/Logging.h"
+#include "shell/BrowserMenu.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -38,6 +41,10 @@ WebBrowser::WebBrowser(QWidget* parent)
     white.setColor(QPalette::Base, Qt::white);
     setPalette(white);
     setAutoFillBackground(true);
+}
+
+void WebBrowser::contextMenuEvent(QContextMenuEvent* event) {
+    pupilMenu(*this)->popup(event->globalPos());
 }
 
 } // namespace zepa

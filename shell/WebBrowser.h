@@ -34,6 +34,10 @@ public:
     explicit WebBrowser(QWidget* parent = nullptr);
     WebPage* webPage() const { return page_; }
 
+protected:
+    // ZEPA's own menu in place of Chromium's, whose page source and saving a pupil never needs.
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
 private:
     WebPage* page_;
 };

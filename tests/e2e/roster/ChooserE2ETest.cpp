@@ -2,8 +2,11 @@
 
 #include "platform/posix/IconvCodec.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace zepa::e2e;
@@ -17,7 +20,8 @@ QByteArray utf8WithMark(const QString& text) {
     return "\xEF\xBB\xBF" + text.toUtf8();
 }
 
-// Centres of the chooser's buttons, from its client area's top-left corner.
+// Centres of the chooser's buttons in its design of 1113 x 660, from its client area's top-left
+// corner; the bars' from their own top-left corner.
 QPoint gradeButton(int tag) {
     const int tops[] = {24, 89, 155, 221, 286, 352, 418};
     return {442 + 100, tops[tag - 1] + 30};
@@ -29,12 +33,22 @@ QPoint nameButton(int slot) {
     const int lefts[] = {16, 198, 380, 562, 744, 927};
     return {lefts[(slot - 1) / 7] + 85, 7 + 71 * ((slot - 1) % 7) + 32};
 }
-// OK on a confirm bar and the right-hand button of any bar, on a chooser `height` high.
-QPoint okButton(int height) {
-    return {621 + 76, height - 74 + 8 + 29};
+// OK on a confirm bar and the right-hand button of any bar.
+QPoint okButton() {
+    return {621 + 76, 8 + 29};
 }
-QPoint rightBarButton(int height) {
-    return {821 + 76, height - 74 + 8 + 29};
+QPoint rightBarButton() {
+    return {821 + 76, 8 + 29};
+}
+
+// Where a point of the design lies on a chooser of `size`: the design is drawn at the scale
+// that fits, centred across; the bars keep to the bottom edge.
+QPoint onChooser(QSize size, QPoint design, bool onBar) {
+    const double scale = std::min(size.width() / 1113.0, size.height() / 660.0);
+    const int left = (size.width() - int(std::lround(1113 * scale))) / 2;
+    const int barTop = size.height() - int(std::lround(74 * scale));
+    return {left + int(std::lround(design.x() * scale)),
+            (onBar ? barTop : 0) + int(std::lround(design.y() * scale))};
 }
 
 // The program's windows that are mapped, titled or not; the wait notice has no title.
@@ -80,8 +94,18 @@ protected:
         if (chooser == 0) return {};
         return screen.geometry(chooser);
     }
-    void click(const QRect& chooserArea, const QPoint& at) const {
+    void click(const QRect& chooserArea, const QPoint& design, bool onBar = false) const {
+        const QPoint at = onChooser(chooserArea.size(), design, onBar);
         screen.click(chooserArea.left() + at.x(), chooserArea.top() + at.y());
+    }
+    // ２年, １組, いつき, each confirmed.
+    void chooseItsuki(const QRect& area) const {
+        click(area, gradeButton(2));
+        click(area, okButton(), true);
+        click(area, classButton(1));
+        click(area, okButton(), true);
+        click(area, nameButton(2));
+        click(area, okButton(), true);
     }
 
     Xvfb display;
@@ -97,12 +121,7 @@ TEST_F(ChooserE2E, PupilsChoiceAddsGradeClassAndNameToTheSaveFolder) {
     ASSERT_FALSE(area.isEmpty()) << run.output().toStdString();
     EXPECT_EQ(area.size(), QSize(1024, 720)) << "the chooser covers the main window";
 
-    click(area, gradeButton(2));
-    click(area, okButton(area.height()));
-    click(area, classButton(1));
-    click(area, okButton(area.height()));
-    click(area, nameButton(2));
-    click(area, okButton(area.height()));
+    chooseItsuki(area);
 
     const QString saveFolder = layout.win(QStringLiteral("P/作品/２年/１組/いつき/"));
     const quint32 main = screen.waitForWindow(saveFolder, kStartTimeout);
@@ -118,11 +137,46 @@ TEST_F(ChooserE2E, PupilsChoiceAddsGradeClassAndNameToTheSaveFolder) {
     EXPECT_TRUE(layout.exists(QStringLiteral("P/作品/２年/１組/いつき/ZEPADATE.csv")));
 }
 
+// The works dialog of a pupil in a class folder: the keys that climb in other dialogs, and a
+// link to a classmate's folder, lead nowhere; what opens is the pupil's own work.
+TEST_F(ChooserE2E, ThePupilsOpenWorksButtonShowsOnlyTheirOwnWorks) {
+    layout.write(QStringLiteral("P/作品/２年/１組/いつき/わたしの.vnx"), "mine");
+    layout.write(QStringLiteral("P/作品/２年/１組/あおい/あおいの.vnx"), "classmate's");
+    layout.write(QStringLiteral("P/作品/２年/１組/クラスの.vnx"), "the class's");
+    ASSERT_TRUE(QFile::link(layout.host(QStringLiteral("P/作品/２年/１組/あおい")),
+                            layout.host(QStringLiteral("P/作品/２年/１組/いつき/となり"))));
+    const QRect area = startChooser();
+    ASSERT_FALSE(area.isEmpty()) << run.output().toStdString();
+    chooseItsuki(area);
+    const quint32 main =
+        screen.waitForWindow(layout.win(QStringLiteral("P/作品/２年/１組/いつき/")), kStartTimeout);
+    ASSERT_NE(main, 0u) << run.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return server.requested("/beacon/first-page"); }, kStartTimeout));
+
+    const QRect window = screen.geometry(main);
+    screen.click(window.right() - 19, window.top() + 24 + 331 + 20);
+    const quint32 dialog = screen.waitForWindowTitled(QStringLiteral("VUNOの作品"), 20000);
+    ASSERT_NE(dialog, 0u) << "no works dialog";
+    for (const char* key : {"BackSpace", "alt+Up", "alt+Left"})
+        screen.pressKey(dialog, QString::fromLatin1(key));
+    screen.typeText(dialog, QStringLiteral("../"));
+    screen.pressKey(dialog, QStringLiteral("ctrl+a"));
+    screen.pressKey(dialog, QStringLiteral("Return"));
+    EXPECT_NE(screen.waitForWindow(QStringLiteral("わたしの.vnx"), 20000), 0u)
+        << "the pupil's own work did not open";
+    EXPECT_TRUE(screen.windowsNamed(QStringLiteral("クラスの.vnx")).isEmpty());
+    EXPECT_TRUE(screen.windowsNamed(QStringLiteral("あおいの.vnx")).isEmpty());
+    EXPECT_EQ(layout.read(QStringLiteral("P/作品/２年/１組/あおい/あおいの.vnx")), "classmate's");
+
+    ASSERT_TRUE(screen.closeWindow(main));
+    ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
+}
+
 TEST_F(ChooserE2E, QuitEndsTheProgramAfterTheNotice) {
     const QRect area = startChooser();
     ASSERT_FALSE(area.isEmpty()) << run.output().toStdString();
 
-    click(area, rightBarButton(area.height()));
+    click(area, rightBarButton(), true);
     // The wait notice is the one window 84 pixels high.
     const qint64 pid = run.pid();
     bool noticeSeen = false;

@@ -2,10 +2,12 @@
 #include "fakes/TempDir.h"
 #include "fakes/TextMatchers.h"
 #include "fakes/Widgets.h"
+#include "roster/ChooserLayout.h"
 #include "roster/TForm4.h"
 #include "shell/TForm5.h"
 
 #include <QApplication>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -515,13 +517,78 @@ TEST_F(Chooser, WindowLayout) {
         EXPECT_EQ(p.button.cursor().shape(), Qt::PointingHandCursor);
     }
 
-    // The bars stay at the bottom edge and the buttons where they are when the window changes.
+    // The bars stay at the bottom edge; the rest is drawn at the scale that fits the window,
+    // centred across it.
     school();
     open();
     form4.resize(1024, 700);
     EXPECT_EQ(child<QFrame>(form4, "Panel2").geometry(), QRect(0, 0, 1024, 700));
-    EXPECT_EQ(child<QFrame>(form4, "Panel1").geometry(), QRect(0, 700 - 74, 1024, 74));
-    EXPECT_EQ(gradeButton(1).geometry(), QRect(442, 24, 200, 60));
+    EXPECT_EQ(child<QFrame>(form4, "Panel1").geometry(), QRect(0, 700 - 68, 1024, 68));
+    EXPECT_EQ(gradeButton(1).geometry(), QRect(407, 22, 184, 55));
+    EXPECT_EQ(gradeButton(1).font().pixelSize(), 25);
+    form4.resize(1600, 660);
+    EXPECT_EQ(child<QFrame>(form4, "Panel1").geometry(), QRect(0, 660 - 74, 1600, 74));
+    EXPECT_EQ(gradeButton(1).geometry(), QRect(243 + 442, 24, 200, 60));
+    EXPECT_EQ(child<QPushButton>(form4, "BitBtn64").geometry(), QRect(243 + 821, 8, 152, 58));
+}
+
+// A class of 42, short and long names, kanji, kana and Latin letters, on the smallest screen
+// the chooser is made for and on the demo's window: every button lies in the window above
+// the bar, every caption and the confirmation sentence are drawn whole.
+TEST_F(Chooser, FortyTwoNamesFitTheWindowWholeFromEightHundredBySixHundredUp) {
+    const QStringList kinds = {
+        QStringLiteral("林"),
+        QStringLiteral("佐藤花子"),
+        QStringLiteral("さいとう　はなこ"),
+        QStringLiteral("わたなべ　ゆうたろう"),
+        QStringLiteral("勅使河原　左衛門三郎"),
+        QStringLiteral("Alexander Maximilian"),
+        QStringLiteral("マリア・フェルナンダ・ロドリゲス"),
+    };
+    QString list = QStringLiteral("<学級名>\n<1>\n");
+    QStringList names;
+    for (int i = 0; i < 42; ++i) {
+        names << kinds[i % kinds.size()] +
+                     (i >= kinds.size() ? QString::number(i / kinds.size()) : QString());
+        list += names.back() + u'\n';
+    }
+    roster(QStringLiteral("学年1.txt"), list);
+    for (const QSize size : {QSize(800, 600), QSize(1024, 720)}) {
+        SCOPED_TRACE(size.width());
+        form4.resize(size);
+        open();
+        ASSERT_EQ(where(), QStringLiteral("name/choose"));
+        const QRect bar = child<QFrame>(form4, "Panel9").geometry();
+        const auto drawnWhole = [](const QWidget& widget, const QString& text, int room) {
+            return QFontMetrics(widget.font()).horizontalAdvance(text) <= room;
+        };
+        for (int slot = 1; slot <= 42; ++slot) {
+            SCOPED_TRACE(slot);
+            QPushButton& button = nameButton(slot);
+            ASSERT_TRUE(button.isVisible());
+            EXPECT_EQ(button.text(), names[slot - 1]);
+            const QRect place(button.mapTo(&form4, QPoint(0, 0)), button.size());
+            EXPECT_TRUE(form4.rect().contains(place)) << place.x() << "," << place.y();
+            EXPECT_LE(place.bottom(), bar.top());
+            QStyleOptionButton option;
+            option.initFrom(&button);
+            option.text = button.text();
+            const QRect contents =
+                button.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &button);
+            EXPECT_TRUE(drawnWhole(button, button.text(), contents.width()))
+                << button.font().pixelSize() << " px in " << contents.width();
+        }
+        clickName(7);
+        const QLabel& sentence = child<QLabel>(form4, "Label5");
+        const QPushButton& ok = child<QPushButton>(form4, "BitBtn62");
+        EXPECT_THAT(sentence.text(),
+                    ContainsText(names[6] + QStringLiteral(" でよければ、OK します。")));
+        EXPECT_TRUE(drawnWhole(sentence, sentence.text(), sentence.width()));
+        EXPECT_GE(sentence.x(), 0);
+        EXPECT_LE(sentence.geometry().right(), ok.x());
+        EXPECT_GE(sentence.font().pixelSize(), kSmallestNamePixels);
+        form4.hide();
+    }
 }
 
 } // namespace

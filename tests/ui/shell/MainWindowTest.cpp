@@ -72,31 +72,53 @@ TEST_F(MainWindowTest, WaitNoticeThroughTheMainWindow) {
     notice.hide();
 }
 
+// ZEPA's own words, in Japanese under every locale, naming the file, and the tag, its line and
+// the value where one is wrong; the window stays as the start-up left it.
 TEST_F(MainWindowTest, StartupFailuresShowAnErrorBoxNamingTheFileOrValue) {
     TempDir dir;
     dir.write("P/VUNO/vuno.exe", "x");
     dir.write("P/VUNO/Vuno.ini", "Hiragana");
-    state.programFile = dir.win("P\\zepa.exe");
+    const QString settings = dir.win(QString::fromUtf8("P\\VUNO\\ZEPAの設定.txt"));
     const QString savedCwd = QDir::currentPath();
     QDir::setCurrent(dir.host("P")); // the read-only test leaves its folder here
-    {
+    struct Case {
+        const char* settings; // nullptr: no settings file
+        QString error;
+    };
+    const Case cases[] = {
+        {nullptr, QStringLiteral("設定ファイル「%1」がないか、開けません。").arg(settings)},
+        {"<OPEN1>index.html</OPEN1>\r\n<TATE>７２０</TATE><YOKO>1024</YOKO>",
+         QStringLiteral("設定ファイル「%1」の 2 行目：<TATE> の「７２０」は数ではありません。"
+                        "半角の数字で書いてください。")
+             .arg(settings)},
+        {"<TATE>600</TATE>\r\n\r\n<YOKO>wide</YOKO>",
+         QStringLiteral("設定ファイル「%1」の 3 行目：<YOKO> の「wide」は数ではありません。"
+                        "半角の数字で書いてください。")
+             .arg(settings)},
+        {"<TATE>600</TATE><YOKO></YOKO>",
+         QStringLiteral("設定ファイル「%1」の 1 行目：<YOKO> に数が書かれていません。"
+                        "半角の数字で書いてください。")
+             .arg(settings)},
+        {"<TATE>600</TATE>",
+         QStringLiteral("設定ファイル「%1」に <YOKO> がありません。"
+                        "<YOKO> と </YOKO> のあいだに半角の数字を書いてください。")
+             .arg(settings)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings ? c.settings : "no file");
+        if (c.settings)
+            dir.write(QString::fromUtf8("P/VUNO/ZEPAの設定.txt"),
+                      QByteArray("\xEF\xBB\xBF") + c.settings);
+        test.dialogs.errors.clear();
+        state = MainState();
+        state.programFile = dir.win("P\\zepa.exe");
         TForm1 form(state, text, test.platform());
         form.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !test.dialogs.errors.isEmpty(); }, 5000));
-        EXPECT_THAT(test.dialogs.errors.first(),
-                    ContainsText(dir.win(QString::fromUtf8("P\\VUNO\\ZEPAの設定.txt"))));
+        EXPECT_EQ(test.dialogs.errors, QStringList{c.error});
         EXPECT_TRUE(form.isVisible()) << "the window stays";
         EXPECT_EQ(form.windowTitle(), "ZEPA");
     }
-    test.dialogs.errors.clear();
-    dir.write(QString::fromUtf8("P/VUNO/ZEPAの設定.txt"), "<TATE>600</TATE><YOKO>wide</YOKO>");
-    state = MainState();
-    state.programFile = dir.win("P\\zepa.exe");
-    TForm1 form(state, text, test.platform());
-    form.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !test.dialogs.errors.isEmpty(); }, 5000));
-    EXPECT_THAT(test.dialogs.errors.first(), ContainsText("'wide'"));
-    EXPECT_TRUE(form.isVisible());
     QDir::setCurrent(savedCwd);
 }
 
@@ -133,7 +155,9 @@ TEST_F(MainWindowTest, TheWindowIsOnTheScreenOnceTheStartUpEndsOrShowsAnotherWin
         dir.write("P/VUNO/Vuno.ini", "Hiragana");
         dir.write(QString::fromUtf8("P/VUNO/学年1.txt"), "1");
         dir.write("P/a.html", "<p>a</p>");
-        if (c.settings) dir.write(QString::fromUtf8("P/VUNO/ZEPAの設定.txt"), c.settings);
+        if (c.settings)
+            dir.write(QString::fromUtf8("P/VUNO/ZEPAの設定.txt"),
+                      QByteArray("\xEF\xBB\xBF") + c.settings);
         QDir::setCurrent(dir.host("P"));
         state = MainState();
         state.programFile = dir.win(QStringLiteral("P\\") + QString::fromLatin1(c.program));

@@ -28,7 +28,9 @@ protected:
         dir.mkdir(QStringLiteral("works"));
         dir.mkdir(QStringLiteral("other"));
         capture.saveFolder = dir.win(QStringLiteral("works")) + u'\\';
+        capture.pupilFolder = dir.win(QStringLiteral("works")) + u'\\';
         capture.openDialogFolder = [this] { return openFolder; };
+        capture.clock = [] { return QDateTime(QDate(2027, 1, 15), QTime(10, 30, 5)); };
         capture.begin(grab);
         // What the delayed capture put there.
         test.clipboard.putImage(grab);
@@ -94,7 +96,10 @@ TEST_F(RegionCaptureTest, SavesTheRegionByItsExtensionAndStartsTheNextDialogWher
         EXPECT_EQ(asked.title, QStringLiteral("名前を付けて保存"));
         EXPECT_EQ(asked.filter, QStringLiteral("JPEG|*.jpg;*.jpeg|BMP|*.bmp|全て(*.*)|*.*"));
         EXPECT_EQ(asked.defaultSuffix, QStringLiteral("jpg"));
-        EXPECT_TRUE(asked.fileName.isEmpty());
+        EXPECT_EQ(asked.fileName, QStringLiteral("2027-01-15_10-30-05.jpg"));
+        EXPECT_EQ(asked.root, dir.win(QStringLiteral("works")) + u'\\');
+        EXPECT_EQ(asked.preview.convertToFormat(QImage::Format_RGB32),
+                  grab.copy(100, 100, 200, 100));
         EXPECT_EQ(asked.filterIndex, 1);
         EXPECT_EQ(test.feedback.informationSounds, sounds + 1);
 
@@ -123,6 +128,21 @@ TEST_F(RegionCaptureTest, SavesTheRegionByItsExtensionAndStartsTheNextDialogWher
         EXPECT_TRUE(test.dialogs.errors.isEmpty());
         for (const QString& name : testing::listTree(dir.host(QStringLiteral("works"))))
             QFile::remove(dir.host(QStringLiteral("works/") + name));
+    }
+}
+
+TEST_F(RegionCaptureTest, TheProposedNameIsTheTimeAndNeverAnExistingFile) {
+    capture.saveFolder = dir.win(QStringLiteral("other")) + u'\\';
+    const QStringList names = {QStringLiteral("2027-01-15_10-30-05.jpg"),
+                               QStringLiteral("2027-01-15_10-30-05_2.jpg"),
+                               QStringLiteral("2027-01-15_10-30-05_3.jpg")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        drag(QPoint(10, 10), QPoint(40, 30));
+        EXPECT_EQ(test.dialogs.saveRequests.back().fileName, name);
+        // The pupil's folder stays the root wherever the dialog starts.
+        EXPECT_EQ(test.dialogs.saveRequests.back().root, dir.win(QStringLiteral("works")) + u'\\');
+        dir.write(QStringLiteral("other/") + name, "taken");
     }
 }
 

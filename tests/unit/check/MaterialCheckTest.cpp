@@ -331,6 +331,41 @@ TEST_F(MaterialCheckTest, RosterCountsThatDisagreeWithTheLines) {
     EXPECT_EQ(report.problems(), 4) << text.toStdString();
 }
 
+// A class list the chooser shows whole, but with a name in a font too small for a child at
+// the configured size, and a window smaller than the chooser is made for: notices, which
+// leave the exit status alone; an ordinary list at 800 x 600 says nothing.
+TEST_F(MaterialCheckTest, NamesTheChooserCanOnlyShowInTinyLettersAreNoticed) {
+    const QString longName = QStringLiteral("マリア・フェルナンダ・ロドリゲス");
+    dir.write(QStringLiteral("VUNO/学年1.txt"),
+              kBom + "<学級名>\r\n<1>\r\nあおい\r\n佐藤　花子\r\n" + longName.toUtf8() + "\r\n");
+    struct Case {
+        QByteArray size;
+        size_t longNotices, windowNotices;
+    };
+    const Case cases[] = {
+        {"<TATE>600</TATE><YOKO>800</YOKO>", 1, 0},
+        {"<TATE>1080</TATE><YOKO>1920</YOKO>", 0, 0},
+        {"<TATE>480</TATE><YOKO>640</YOKO>", 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size.toStdString());
+        QByteArray text = settings();
+        text.replace("<TATE>600</TATE><YOKO>800</YOKO>", c.size);
+        dir.write(QStringLiteral("VUNO/ZEPAの設定.txt"), text);
+        const CheckReport report = check();
+        const auto small = linesSaying(report, QStringLiteral("小さな字"));
+        EXPECT_EQ(small.size(), c.longNotices) << reportText(report).toStdString();
+        for (const CheckLine* line : small) {
+            EXPECT_EQ(line->label, longName);
+            EXPECT_EQ(line->line, 5);
+            EXPECT_EQ(line->mark, CheckMark::Notice);
+        }
+        EXPECT_EQ(linesSaying(report, QStringLiteral("800×600 より小さく")).size(),
+                  c.windowNotices);
+        EXPECT_EQ(report.exitStatus(), 0) << reportText(report).toStdString();
+    }
+}
+
 // The demo handed out with the program must check clean in both modes: the check keeps it
 // correct.
 TEST(DemoMaterial, ChecksClean) {
