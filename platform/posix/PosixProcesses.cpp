@@ -22,8 +22,13 @@ qint64 PosixProcesses::start(const QString& program, const QString& argument,
     const auto command = programCommand(files_, files_.hostPath(program), {argument});
     if (!command) return 0;
     const QString workDir = folder.isEmpty() ? QString() : files_.hostPath(folder);
+    QProcess process;
+    process.setProgram(command->program);
+    process.setArguments(command->arguments);
+    process.setWorkingDirectory(workDir);
+    process.setProcessEnvironment(command->environment);
     qint64 pid = 0;
-    if (!QProcess::startDetached(command->program, command->arguments, workDir, &pid)) return 0;
+    if (!process.startDetached(&pid)) return 0;
     handles_.adopt(pid, command->windowsProgram);
     return pid;
 }
