@@ -145,4 +145,24 @@ TEST(ProgramEnvironment, WaylandSessionGivesTheX11ChoiceOfTheToolkits) {
     savedType.isNull() ? qunsetenv("XDG_SESSION_TYPE") : qputenv("XDG_SESSION_TYPE", savedType);
 }
 
+// The process starter is the started program's parent and learns how it ended.
+TEST_F(ProgramCommandTest, StartedProgramsExitStatusIsKnownOnceItEnded) {
+    PosixProcesses processes(files);
+    for (const int status : {0, 3}) {
+        SCOPED_TRACE(status);
+        dir.write(QStringLiteral("ends"),
+                  QByteArray("#!/bin/sh\nexit ") + QByteArray::number(status));
+        QFile::setPermissions(dir.host(QStringLiteral("ends")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const qint64 pid = processes.start(dir.win(QStringLiteral("ends")), QString(), QString());
+        ASSERT_NE(pid, 0);
+        QElapsedTimer clock;
+        clock.start();
+        while (processes.running(pid) && clock.elapsed() < 10000)
+            QThread::msleep(5);
+        EXPECT_EQ(processes.exitStatus(pid), status);
+        EXPECT_TRUE(processes.programProcesses(pid).empty());
+    }
+}
+
 } // namespace
