@@ -68,9 +68,11 @@ mkdir -p "$runtime"/{lib,plugins,libexec,resources,translations,fonts} "$dest/VU
 # (it belongs to the PC's graphics driver), X11's core libraries with the X extensions the GL
 # stack itself needs (the rarer ones, such as X-Resource and XKB, come along), fontconfig and
 # freetype (their configuration and caches are the PC's), and Debian's base libraries.
+# glvnd's libOpenGL.so.0 comes along: only a dispatcher into the PC's own driver, it lies in a
+# package (libopengl0) that GNOME and Xfce desktops often lack.
 excluded='^(ld-linux-x86-64\.so|libc\.so|libm\.so|libpthread\.so|libdl\.so|librt\.so|libresolv\.so'
 excluded+='|libutil\.so|libanl\.so|libcrypt\.so|libstdc\+\+\.so|libgcc_s\.so'
-excluded+='|libGL\.so|libEGL\.so|libGLX\.so|libOpenGL\.so|libGLdispatch\.so|libglapi\.so|libgbm\.so'
+excluded+='|libGL\.so|libEGL\.so|libGLX\.so|libGLdispatch\.so|libglapi\.so|libgbm\.so'
 excluded+='|libdrm\.so|libdrm_[a-z0-9]+\.so'
 excluded+='|libX11\.so|libX11-xcb\.so|libXau\.so|libXdmcp\.so|libXext\.so'
 excluded+='|libxcb\.so|libxcb-(dri2|dri3|glx|present|randr|render|shape|shm|sync|xfixes)\.so'

@@ -251,6 +251,11 @@ protected:
 
         int helpers = 0;
         EXPECT_EQ(qtFilesOutside(processTree(zepa.pid()), root, &helpers), QStringList());
+        // The PC's glvnd dispatcher is hidden: the bundle's own serves.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(zepa.pid()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(maps.readAll())
+                        .contains(QStringLiteral("/runtime/lib/libOpenGL.so.0")));
         EXPECT_GE(helpers, 1) << "the browser's helper processes were not found";
 
         const QImage shot = grab(screen);

@@ -299,11 +299,14 @@ void ProgramRun::startReadOnly(const QString& program, const QString& workingFol
 void ProgramRun::startWithoutSystemQt(const QString& program, const QString& hidden,
                                       const QString& readOnlyFolder) {
     // A file of a library is masked with /dev/null, its links follow; the program runs in
-    // its own folder.
+    // its own folder. The bundle brings glvnd's dispatcher, which many desktops lack.
     static const char* const script = R"sh(set -e
-for f in /usr/lib/*/libQt6*.so*; do [ -L "$f" ] || mount --bind /dev/null "$f"; done
+for f in /usr/lib/*/libQt6*.so* /usr/lib/*/libOpenGL.so*; do
+    [ -L "$f" ] || [ ! -e "$f" ] || mount --bind /dev/null "$f"
+done
 for d in /usr/lib/qt6 /usr/share/qt6 /usr/lib/*/qt6 $1; do
-    [ -d "$d" ] && mount -t tmpfs -o ro,size=4k zepa-mask "$d"
+    if [ -d "$d" ]; then mount -t tmpfs -o ro,size=4k zepa-mask "$d"
+    elif [ -e "$d" ]; then mount --bind /dev/null "$(readlink -f "$d")"; fi
 done
 if [ -n "$2" ]; then mount --bind "$2" "$2"; mount -o remount,bind,ro "$2"; fi
 cd "$(dirname "$3")"

@@ -109,8 +109,9 @@ public:
     void startReadOnly(const QString& program, const QString& workingFolder,
                        const QString& readOnlyFolder);
     // Starts it in a private mount namespace that stands for a PC without Qt: every system
-    // Qt library reads as empty, Qt's system folders and the `hidden` folders (separated by
-    // blanks) are empty, and `readOnlyFolder`, when given, is mounted read-only.
+    // Qt library and glvnd's libOpenGL read as empty, Qt's system folders and the `hidden`
+    // folders (separated by blanks; a file among them reads as empty) are empty, and
+    // `readOnlyFolder`, when given, is mounted read-only.
     void startWithoutSystemQt(const QString& program, const QString& hidden,
                               const QString& readOnlyFolder = {});
     bool waitForExit(int timeoutMs);
