@@ -2,6 +2,7 @@
 
 #include "platform/posix/XcbWindows.h"
 
+#include <QDir>
 #include <QFile>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -109,6 +110,19 @@ bool LauncherDesktop::shown(std::uint32_t window) const {
 
 bool LauncherDesktop::waitPlaced(std::uint32_t window, const QRect& rect, int timeoutMs) const {
     return waitFor([&] { return shown(window) && outerGeometry(window) == rect; }, timeoutMs);
+}
+
+std::vector<qint64> processesNaming(const QString& word) {
+    std::vector<qint64> found;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(name));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray state = stat.readAll().split(')').last().trimmed().left(1);
+        if (state != "Z" && QString::fromLocal8Bit(cmdline.readAll()).contains(word))
+            found.push_back(name.toLongLong());
+    }
+    return found;
 }
 
 QStringList logLines(const QString& path, const QString& word) {

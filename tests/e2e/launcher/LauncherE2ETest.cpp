@@ -246,20 +246,6 @@ void wrapVuno(const Layout& layout, const QByteArray& body) {
     QFile::setPermissions(exe, QFile::permissions(real));
 }
 
-// Every process whose command line names `word`.
-std::vector<qint64> processesNaming(const QString& word) {
-    std::vector<qint64> found;
-    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(name));
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
-        if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) continue;
-        const QByteArray state = stat.readAll().split(')').last().trimmed().left(1);
-        if (state != "Z" && QString::fromLocal8Bit(cmdline.readAll()).contains(word))
-            found.push_back(name.toLongLong());
-    }
-    return found;
-}
-
 struct Wrapper {
     const char* name;
     QByteArray body;
