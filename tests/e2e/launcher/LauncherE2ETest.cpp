@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <csignal>
@@ -210,6 +211,18 @@ TEST_P(LauncherOnDisplay, StartedProgramOutlivesTheLauncher) {
     ProcessHandles check;
     QThread::msleep(300);
     EXPECT_TRUE(check.running(pid));
+}
+
+// The launcher is the started program's parent: once it ends, it is collected while events
+// are served, without waiting for the next start.
+TEST_P(LauncherOnDisplay, AnEndedProgramLeavesNoZombie) {
+    qputenv("VUNO_TEST", "exit");
+    const qint64 pid = l.processes.start(l.state.VUNOEXE, QString(), QString());
+    ASSERT_NE(pid, 0);
+    EXPECT_TRUE(
+        waitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 5000))
+        << "the ended program is still a zombie";
+    EXPECT_EQ(l.processes.exitStatus(pid), 3);
 }
 
 TEST_P(LauncherOnDisplay, StandInThatIgnoresTermIsEndedAllTheSame) {
