@@ -1,6 +1,7 @@
-// The launcher on Wayland desktops, GNOME's compositor and sway, each with its XWayland: the
-// stand-in VUNO is started once and placed where the compositor lets it, and a GTK program as
-// VUNO opens where the launcher finds it, once, and is never ended.
+// The launcher on the desktops schools have: a bare X server, and the Wayland desktops of
+// GNOME's compositor and sway, each with its XWayland. The stand-in VUNO is started once and
+// placed where the desktop lets it; a GTK program as VUNO opens where the launcher finds it,
+// once, and is never ended.
 
 #include "Harness.h"
 #include "LauncherDesktop.h"
@@ -59,7 +60,7 @@ const char* const sessionVariables[] = {"DISPLAY",
                                         "XDG_SESSION_TYPE",
                                         "XDG_RUNTIME_DIR"};
 
-class LauncherOnWayland : public ::testing::TestWithParam<SessionKind> {
+class LauncherOnSession : public ::testing::TestWithParam<SessionKind> {
 protected:
     void SetUp() override {
         session = startSession(GetParam());
@@ -114,7 +115,7 @@ protected:
     std::unique_ptr<RealLauncher> l;
 };
 
-TEST_P(LauncherOnWayland, StandInIsStartedOnceAndPlacedWhereTheCompositorLetsIt) {
+TEST_P(LauncherOnSession, StandInIsStartedOnceAndPlacedWhereTheCompositorLetsIt) {
     QElapsedTimer clock;
     clock.start();
     l->openers.SHELLVUNOE(l->state.VUNOEXE, project());
@@ -126,19 +127,28 @@ TEST_P(LauncherOnWayland, StandInIsStartedOnceAndPlacedWhereTheCompositorLetsIt)
     const std::uint32_t window = windowOf({pids.first().toLongLong()});
     ASSERT_NE(window, 0u);
     QRect at;
+    // A tiling compositor never gives the rectangle: a short look tells where the tile is.
     const bool placed = waitFor(
         [&] { return (at = outerRect(session->display(), window)) == QRect(0, 0, 700, 500); },
-        5000);
+        GetParam() == SessionKind::Sway ? 500 : 5000);
     report("VUNO", at);
     std::cout << "[ placement ] " << sessionName(GetParam()) << ": start to placed " << elapsed
               << " ms\n";
-    // GNOME's compositor places an X11 window where it is asked; a tiling one such as sway
-    // keeps its tiles, which is its choice.
-    if (GetParam() == SessionKind::Mutter) {
+    // A bare X server and GNOME's compositor place an X11 window where it is asked; a tiling
+    // one such as sway keeps its tiles, which is its choice.
+    if (GetParam() != SessionKind::Sway) {
         EXPECT_TRUE(placed) << describe(at);
     }
     EXPECT_TRUE(ProcessHandles().running(pids.first().toLongLong()));
 }
+
+INSTANTIATE_TEST_SUITE_P(Desktop, LauncherOnSession,
+                         ::testing::Values(SessionKind::X11, SessionKind::Mutter,
+                                           SessionKind::Sway),
+                         [](const auto& info) { return std::string(sessionName(info.param)); });
+
+// Only a Wayland session has the session bus through which the editor finds its running copy.
+class LauncherOnWayland : public LauncherOnSession {};
 
 // Debian's GTK editor as VUNO: it opens through XWayland, is found, and never ended; a second
 // click hands the project to the running copy, which is no failure.
