@@ -90,8 +90,8 @@ std::vector<char*> pointers(std::vector<QByteArray>& texts) {
 
 qint64 startInOwnGroup(const QString& program, const QStringList& arguments,
                        const QProcessEnvironment& environment, const QString& workDir) {
-    std::vector<QByteArray> argumentTexts = localTexts(QStringList{program} + arguments);
-    argumentTexts.front() = QFile::encodeName(program);
+    std::vector<QByteArray> argumentTexts = localTexts(arguments);
+    argumentTexts.insert(argumentTexts.begin(), QFile::encodeName(program));
     std::vector<QByteArray> environmentTexts = localTexts(environment.toStringList());
     std::vector<char*> argv = pointers(argumentTexts);
     std::vector<char*> envp = pointers(environmentTexts);
