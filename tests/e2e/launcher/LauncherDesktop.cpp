@@ -39,10 +39,20 @@ struct Connection {
 
 } // namespace
 
+namespace {
+// What tells the launcher that the session is Wayland's.
+const char* const waylandWords[] = {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE"};
+} // namespace
+
 LauncherDesktop::LauncherDesktop(WindowManager manager) {
     if (!xvfb_.ok()) return;
     previousDisplay_ = qgetenv("DISPLAY");
     qputenv("DISPLAY", xvfb_.display().toLatin1());
+    // A bare X display, even when the tests run inside a Wayland desktop.
+    for (const char* name : waylandWords) {
+        previousWayland_.push_back(qgetenv(name));
+        qunsetenv(name);
+    }
     if (manager == WindowManager::Openbox) {
         manager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         manager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
@@ -60,6 +70,8 @@ LauncherDesktop::~LauncherDesktop() {
         manager_.waitForFinished(2000);
     }
     qputenv("DISPLAY", previousDisplay_);
+    for (std::size_t i = 0; i < previousWayland_.size(); ++i)
+        if (!previousWayland_[i].isNull()) qputenv(waylandWords[i], previousWayland_[i]);
 }
 
 QRect LauncherDesktop::outerGeometry(std::uint32_t window) const {

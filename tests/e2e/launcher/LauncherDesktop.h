@@ -39,6 +39,7 @@ private:
     Xvfb xvfb_;
     QProcess manager_;
     QByteArray previousDisplay_;
+    std::vector<QByteArray> previousWayland_;
     bool ok_ = false;
 };
 
