@@ -44,7 +44,8 @@ struct OtherWindows {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+// The program proper; the starter beside it calls this once the PC has all it needs.
+extern "C" __attribute__((visibility("default"))) int zepa_main(int argc, char* argv[]) {
     // Every text file without a byte-order mark is read in this code page: a name iconv does
     // not know would leave nothing readable, so stop before any window with a clear word.
     const QByteArray codePage = zepa::IconvCodec::codePageFromEnvironment();

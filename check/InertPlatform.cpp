@@ -23,7 +23,10 @@ public:
     qint64 start(const QString&, const QString&, const QString&) override { refuse("start"); }
     ReadyState waitReady(qint64, int) override { refuse("wait"); }
     bool running(qint64) const override { refuse("processes"); }
+    std::vector<qint64> programProcesses(qint64) const override { refuse("processes"); }
+    std::optional<int> exitStatus(qint64) const override { refuse("processes"); }
     bool terminate(qint64) override { refuse("terminate"); }
+    bool seesEveryWindow() const override { refuse("windows"); }
     bool canPlaceWindows() const override { refuse("windows"); }
     std::vector<TopLevelWindow> topLevelWindows() const override { refuse("windows"); }
     bool placeWindow(std::uint32_t, const QRect&) override { refuse("windows"); }

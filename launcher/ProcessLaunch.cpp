@@ -1,6 +1,7 @@
 #include "launcher/ProcessLaunch.h"
 
 #include <QThread>
+#include <algorithm>
 
 namespace zepa {
 
@@ -18,41 +19,50 @@ Sleep threadSleep() {
 }
 
 bool EnumTopWindow(const TopLevelWindow& hTopWnd, SearchCell& dw) {
-    if (hTopWnd.processId == dw.processId && hTopWnd.owner == 0 && hTopWnd.visible) {
+    const bool searched = std::find(dw.processIds.begin(), dw.processIds.end(),
+                                    hTopWnd.processId) != dw.processIds.end();
+    if (searched && hTopWnd.owner == 0 && hTopWnd.visible) {
         dw.window = hTopWnd.id;
         return false;
     }
     return true;
 }
 
-std::optional<WindowId> RunExeFile(Processes& processes, MainWindowPort& window,
-                                   const QString& AFile, const QString& AParameters,
-                                   const Sleep& sleep) {
+Launch RunExeFile(Processes& processes, MainWindowPort& window, const QString& AFile,
+                  const QString& AParameters, const Sleep& sleep) {
     // The placed start keeps the launcher's own working folder, as the shell call did.
     const qint64 pid = processes.start(AFile, AParameters, QString());
-    if (pid == 0) return std::nullopt;
+    if (pid == 0) return {};
 
     ReadyState ready = ReadyState::Timeout;
     while (ready == ReadyState::Timeout) {
         ready = processes.waitReady(pid, readyWaitMs);
         window.processEvents();
         // A closing launcher leaves the program to itself: programs outlive it.
-        if (window.closing()) return std::nullopt;
+        if (window.closing()) return {};
     }
     if (ready == ReadyState::Ready) {
-        SearchCell dw{pid, std::nullopt};
+        SearchCell dw;
         for (int WaitCount = 0; WaitCount <= lastPoll; ++WaitCount) {
             sleep(pollPauseMs);
-            for (const TopLevelWindow& hTopWnd : processes.topLevelWindows())
-                if (!EnumTopWindow(hTopWnd, dw)) break;
-            if (dw.window) return dw.window;
+            // A wrapper script's program is a child of the started process, or outlives it.
+            dw.processIds = processes.programProcesses(pid);
             // On X a program counts as ready while it runs, so one that ends soon after its
             // start gets here; no window can come from it any more.
-            if (!processes.running(pid)) break;
+            if (dw.processIds.empty()) break;
+            for (const TopLevelWindow& hTopWnd : processes.topLevelWindows())
+                if (!EnumTopWindow(hTopWnd, dw)) break;
+            if (dw.window) return {LaunchEnd::Window, dw.window};
         }
     }
+    const bool stillRuns = !processes.programProcesses(pid).empty();
+    // A single-instance program hands the work to its running copy and ends well.
+    if (!stillRuns && processes.exitStatus(pid) == 0) return {LaunchEnd::HandedOver, {}};
+    // Where windows can open out of sight, a program without a window found may be showing
+    // its work all the same: ending it would take the pupil's work away.
+    if (stillRuns && !processes.seesEveryWindow()) return {LaunchEnd::LeftRunning, {}};
     processes.terminate(pid);
-    return std::nullopt;
+    return {};
 }
 
 void SetPositionSize(Processes& processes, Dialogs& dialogs, std::optional<WindowId> AWnd, int X,

@@ -28,10 +28,11 @@ bool WorkOpeners::startOnce(const QString& F1, const QString& F2) {
         platform_.shell.run(F1, {F2}, folder);
         return true;
     }
-    const auto found = RunExeFile(platform_.processes, window_, F1, F2, sleep_);
-    if (!found) return false;
-    SetPositionSize(platform_.processes, platform_.dialogs, found, 0, 0, state_.XX, state_.YY);
-    return true;
+    const Launch launch = RunExeFile(platform_.processes, window_, F1, F2, sleep_);
+    if (launch.window)
+        SetPositionSize(platform_.processes, platform_.dialogs, launch.window, 0, 0, state_.XX,
+                        state_.YY);
+    return launch.end != LaunchEnd::Failed;
 }
 
 void WorkOpeners::SHELLVUNOE(const QString& F1, const QString& F2) {

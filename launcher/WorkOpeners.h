@@ -23,7 +23,7 @@ public:
     const QString& openDialogFolder() const { return openDialogFolder_; }
 
 private:
-    // One start of VUNO; false when its window was not found.
+    // One start of VUNO; false when it failed and another start is worth trying.
     bool startOnce(const QString& F1, const QString& F2);
 
     MainState& state_;

@@ -3,6 +3,8 @@
 # own Qt, browser engine, Japanese font and Qt translations, beside the demo material and the
 # stand-in VUNO. Nothing needs to be installed on the PC beyond what a Debian 12 (or later)
 # desktop has: glibc, libstdc++, the GL stack, X11's core libraries, fontconfig and freetype.
+# The program file is a small starter that needs only the C library: on a PC that lacks one of
+# these it names what is missing in a window, then the program proper (runtime/lib) is loaded.
 #   bash scripts/make-bundle.sh                 dist/ZEPA/ and dist/ZEPA.tar.zst
 #   bash scripts/make-bundle.sh --image         and dist/ZEPA.iso (ISO 9660, Rock Ridge, zisofs)
 #   bash scripts/make-bundle.sh --out DIR       into DIR instead of dist/
@@ -39,7 +41,7 @@ while [ $# -gt 0 ]; do
 done
 
 build=$(cd "$build" && pwd)
-for program in "$build/bin/zepa" "$build/bin/vuno"; do
+for program in "$build/bin/zepa" "$build/bin/libzepa-program.so" "$build/bin/vuno"; do
     if [ ! -x "$program" ]; then
         echo "$program is missing: build first with bash scripts/build.sh" >&2
         exit 1
@@ -68,9 +70,11 @@ mkdir -p "$runtime"/{lib,plugins,libexec,resources,translations,fonts} "$dest/VU
 # (it belongs to the PC's graphics driver), X11's core libraries with the X extensions the GL
 # stack itself needs (the rarer ones, such as X-Resource and XKB, come along), fontconfig and
 # freetype (their configuration and caches are the PC's), and Debian's base libraries.
+# glvnd's libOpenGL.so.0 comes along: only a dispatcher into the PC's own driver, it lies in a
+# package (libopengl0) that GNOME and Xfce desktops often lack.
 excluded='^(ld-linux-x86-64\.so|libc\.so|libm\.so|libpthread\.so|libdl\.so|librt\.so|libresolv\.so'
 excluded+='|libutil\.so|libanl\.so|libcrypt\.so|libstdc\+\+\.so|libgcc_s\.so'
-excluded+='|libGL\.so|libEGL\.so|libGLX\.so|libOpenGL\.so|libGLdispatch\.so|libglapi\.so|libgbm\.so'
+excluded+='|libGL\.so|libEGL\.so|libGLX\.so|libGLdispatch\.so|libglapi\.so|libgbm\.so'
 excluded+='|libdrm\.so|libdrm_[a-z0-9]+\.so'
 excluded+='|libX11\.so|libX11-xcb\.so|libXau\.so|libXdmcp\.so|libXext\.so'
 excluded+='|libxcb\.so|libxcb-(dri2|dri3|glx|present|randr|render|shape|shm|sync|xfixes)\.so'
@@ -132,7 +136,8 @@ plugins=(
 # Walks the libraries each file needs, by soname, stopping at the excluded ones; each
 # library found is listed once as "soname path".
 declare -A found=()
-queue=("$build/bin/zepa" "$build/bin/vuno" "$qt_libexec/QtWebEngineProcess")
+queue=("$build/bin/zepa" "$build/bin/libzepa-program.so" "$build/bin/vuno"
+    "$qt_libexec/QtWebEngineProcess")
 for plugin in "${plugins[@]}"; do queue+=("$qt_plugins/$plugin"); done
 # Opened by name at run time, so no file names them as needed: OpenSSL by Qt's TLS backend,
 # NSS's soft token, its database and root certificates by libnss3, from libnss3's own folder.
@@ -181,6 +186,7 @@ for plugin in "${plugins[@]}"; do
     place "$qt_plugins/$plugin" "$runtime/plugins/$plugin" '$ORIGIN/../../lib'
 done
 place "$qt_libexec/QtWebEngineProcess" "$runtime/libexec/QtWebEngineProcess" '$ORIGIN/../lib'
+place "$build/bin/libzepa-program.so" "$runtime/lib/libzepa-program.so" '$ORIGIN'
 place "$build/bin/zepa" "$dest/zepa" '$ORIGIN/runtime/lib'
 # VUNO lies one level deeper, and two after a desktop export (the sub-folder layout).
 place "$build/bin/vuno" "$dest/VUNO/vuno.exe" '$ORIGIN/../runtime/lib:$ORIGIN/../../runtime/lib'

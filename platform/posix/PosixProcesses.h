@@ -13,7 +13,10 @@ public:
     qint64 start(const QString& program, const QString& argument, const QString& folder) override;
     ReadyState waitReady(qint64 pid, int ms) override;
     bool running(qint64 pid) const override;
+    std::vector<qint64> programProcesses(qint64 pid) const override;
+    std::optional<int> exitStatus(qint64 pid) const override;
     bool terminate(qint64 pid) override;
+    bool seesEveryWindow() const override;
     bool canPlaceWindows() const override;
     std::vector<TopLevelWindow> topLevelWindows() const override;
     bool placeWindow(std::uint32_t window, const QRect& rect) override;

@@ -7,6 +7,32 @@
 
 namespace zepa {
 
+bool waylandSession() {
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qEnvironmentVariable("XDG_SESSION_TYPE")
+                   .compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0;
+}
+
+QProcessEnvironment programEnvironment() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!waylandSession()) return environment;
+    // GTK, Qt, SDL 2 and 3, Clutter, EFL, Firefox, Electron and older winit each have a word
+    // of their own for it.
+    static const char* const x11Choices[][2] = {
+        {"GDK_BACKEND", "x11"},        {"QT_QPA_PLATFORM", "xcb"},
+        {"SDL_VIDEODRIVER", "x11"},    {"SDL_VIDEO_DRIVER", "x11"},
+        {"CLUTTER_BACKEND", "x11"},    {"ELM_DISPLAY", "x11"},
+        {"MOZ_ENABLE_WAYLAND", "0"},   {"ELECTRON_OZONE_PLATFORM_HINT", "x11"},
+        {"WINIT_UNIX_BACKEND", "x11"},
+    };
+    for (const auto& [name, value] : x11Choices)
+        environment.insert(QLatin1String(name), QLatin1String(value));
+    // Newer winit, GLFW, Chromium and wine's Wayland driver take the compositor whenever this
+    // names one, and nothing else asks them not to; every toolkit among them falls back to X11.
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    return environment;
+}
+
 std::optional<ProgramCommand> programCommand(const Files& files, const QString& hostProgram,
                                              const QStringList& arguments) {
     const QFileInfo info(hostProgram);
@@ -16,7 +42,8 @@ std::optional<ProgramCommand> programCommand(const Files& files, const QString& 
     if (isWindowsProgram(hostProgram)) {
         const QString wine = wineLauncher();
         if (wine.isEmpty()) return std::nullopt;
-        return ProgramCommand{wine, QStringList{hostProgram} + arguments, true};
+        return ProgramCommand{wine, QStringList{hostProgram} + arguments, true,
+                              programEnvironment()};
     }
     // A native program is a Linux executable with its execute bit: a text that merely carries
     // the bit, as every file on a DVD or a share does, is no program.
@@ -29,7 +56,7 @@ std::optional<ProgramCommand> programCommand(const Files& files, const QString& 
         const QString host = windowsAbsolute ? files.hostPath(argument) : QString();
         hostArguments << (host.isEmpty() ? argument : host);
     }
-    return ProgramCommand{hostProgram, hostArguments, false};
+    return ProgramCommand{hostProgram, hostArguments, false, programEnvironment()};
 }
 
 } // namespace zepa

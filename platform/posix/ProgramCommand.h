@@ -2,6 +2,7 @@
 
 #include "platform/Files.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -16,7 +17,16 @@ struct ProgramCommand {
     QString program;
     QStringList arguments;
     bool windowsProgram = false;
+    QProcessEnvironment environment;
 };
+
+// Whether the desktop is a Wayland session (on whose XWayland this program runs).
+bool waylandSession();
+
+// The environment of a program started from here: this program's own, and in a Wayland
+// session the X11 choice of the common toolkits, so that its windows open where they can be
+// found and placed.
+QProcessEnvironment programEnvironment();
 
 // Empty when `hostProgram` is neither a Windows program (or wine is missing) nor executable.
 std::optional<ProgramCommand> programCommand(const Files& files, const QString& hostProgram,

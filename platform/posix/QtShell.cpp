@@ -76,7 +76,12 @@ bool QtShell::run(const QString& program, const QStringList& arguments, const QS
     const auto command = programCommand(files_, files_.hostPath(program), arguments);
     if (!command) return false;
     const QString workDir = folder.isEmpty() ? QString() : files_.hostPath(folder);
-    return QProcess::startDetached(command->program, command->arguments, workDir);
+    QProcess process;
+    process.setProgram(command->program);
+    process.setArguments(command->arguments);
+    process.setWorkingDirectory(workDir);
+    process.setProcessEnvironment(command->environment);
+    return process.startDetached();
 }
 
 } // namespace zepa

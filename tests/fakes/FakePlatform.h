@@ -45,7 +45,10 @@ public:
     }
     ReadyState waitReady(qint64, int) override { return ReadyState::Failed; }
     bool running(qint64) const override { return false; }
+    std::vector<qint64> programProcesses(qint64) const override { return {}; }
+    std::optional<int> exitStatus(qint64) const override { return std::nullopt; }
     bool terminate(qint64) override { return false; }
+    bool seesEveryWindow() const override { return true; }
     bool canPlaceWindows() const override { return false; }
     std::vector<TopLevelWindow> topLevelWindows() const override { return {}; }
     bool placeWindow(std::uint32_t, const QRect&) override { return false; }

@@ -251,6 +251,11 @@ protected:
 
         int helpers = 0;
         EXPECT_EQ(qtFilesOutside(processTree(zepa.pid()), root, &helpers), QStringList());
+        // The PC's glvnd dispatcher is hidden: the bundle's own serves.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(zepa.pid()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(maps.readAll())
+                        .contains(QStringLiteral("/runtime/lib/libOpenGL.so.0")));
         EXPECT_GE(helpers, 1) << "the browser's helper processes were not found";
 
         const QImage shot = grab(screen);
@@ -410,6 +415,29 @@ TEST_F(BundleE2E, AHelperThatLostItsExecuteBitIsNamedInsteadOfAnEmptyWindow) {
     ASSERT_NE(box, 0u) << zepa.output().toStdString();
     EXPECT_TRUE(screen.windowsNamed(u("作品")).isEmpty());
     screen.pressKey(box, QStringLiteral("Return"));
+    ASSERT_TRUE(zepa.waitForExit(20000));
+    EXPECT_NE(zepa.exitCode(), 0);
+}
+
+// A PC without one of the system libraries the program needs: the double-clicked program file
+// names it in a window instead of ending unseen.
+TEST_F(BundleE2E, AMissingSystemLibraryIsNamedInAWindow) {
+    ProgramRun zepa(display, layout);
+    zepa.startWithoutSystemQt(bundle->folder + QStringLiteral("/zepa"),
+                              fontFolders + QStringLiteral(" /usr/lib/*/libGLX.so.0"));
+    const quint32 box = screen.waitForWindowTitled(QStringLiteral("ZEPA"), kStartTimeout);
+    ASSERT_NE(box, 0u) << zepa.output().toStdString();
+    EXPECT_TRUE(screen.windowsNamed(u("作品")).isEmpty());
+    QStringList shown;
+    for (qint64 pid : processTree(zepa.pid())) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        if (cmdline.open(QIODevice::ReadOnly)) shown << QString::fromUtf8(cmdline.readAll());
+    }
+    EXPECT_TRUE(shown.join(u'\n').contains(QStringLiteral("ライブラリ libGLX.so.0 がありません")))
+        << shown.join(u'\n').toStdString();
+    EXPECT_TRUE(zepa.output().contains("libGLX.so.0")) << zepa.output().toStdString();
+    // The teacher closes the box, and the program ends.
+    ASSERT_TRUE(screen.closeWindow(box));
     ASSERT_TRUE(zepa.waitForExit(20000));
     EXPECT_NE(zepa.exitCode(), 0);
 }

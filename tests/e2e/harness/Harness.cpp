@@ -12,6 +12,9 @@
 #include <QThread>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #ifndef ZEPA_BIN_DIR
@@ -46,6 +49,25 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
         QThread::msleep(20);
     }
     return true;
+}
+
+// --- Desktop ----------------------------------------------------------------------------
+
+void Desktop::addTo(QProcessEnvironment& env) const {
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    const auto setOrRemove = [&env](const QString& name, const QString& value) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    };
+    setOrRemove(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay_);
+    setOrRemove(QStringLiteral("XAUTHORITY"), xauthority_);
+    setOrRemove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+    setOrRemove(QStringLiteral("XDG_CURRENT_DESKTOP"), currentDesktop_);
+    setOrRemove(QStringLiteral("XDG_SESSION_TYPE"),
+                waylandDisplay_.isEmpty() ? QString() : QStringLiteral("wayland"));
+    if (!runtimeDir_.isEmpty()) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_);
 }
 
 // --- Xvfb -------------------------------------------------------------------------------
@@ -87,6 +109,318 @@ Xvfb::~Xvfb() {
         if (!process_.waitForFinished(5000)) process_.kill();
         process_.waitForFinished(2000);
     }
+}
+
+// --- WaylandSession ---------------------------------------------------------------------
+
+namespace {
+
+// The first argument of the Xwayland child of `parent` (its display, ":N"); empty while
+// there is none.
+QString xwaylandDisplayOf(qint64 parent) {
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        entry.toLongLong(&numeric);
+        if (!numeric) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // "pid (comm) state ppid ...": the name may hold blanks, the last ')' ends it.
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        const QList<QByteArray> rest = line.mid(close + 2).split(' ');
+        if (rest.size() < 2 || rest[1].toLongLong() != parent) continue;
+        if (!line.contains("(Xwayland)")) continue;
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (!cmdline.open(QIODevice::ReadOnly)) continue;
+        const QList<QByteArray> args = cmdline.readAll().split('\0');
+        if (args.size() > 1 && args[1].startsWith(':')) return QString::fromLatin1(args[1]);
+    }
+    return {};
+}
+
+QString readLine(const QString& file) {
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()).trimmed() : QString();
+}
+
+// Asks a process to end, and kills it when it does not within `graceMs`.
+void endProcess(qint64 pid, int graceMs) {
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return;
+    ::kill(pid_t(pid), SIGTERM);
+    if (!waitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, graceMs))
+        ::kill(pid_t(pid), SIGKILL);
+}
+
+void endQProcess(QProcess& process, int graceMs) {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(graceMs)) process.kill();
+    process.waitForFinished(2000);
+}
+
+// The unprivileged account sway runs under.
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+} // namespace
+
+const char* sessionName(SessionKind kind) {
+    switch (kind) {
+    case SessionKind::X11:
+        return "x11";
+    case SessionKind::Mutter:
+        return "mutter";
+    case SessionKind::Sway:
+        return "sway";
+    }
+    return "?";
+}
+
+std::unique_ptr<Desktop> startSession(SessionKind kind, QSize size) {
+    if (kind == SessionKind::X11)
+        return std::make_unique<Xvfb>(
+            QStringLiteral("%1x%2x24").arg(size.width()).arg(size.height()));
+    return std::make_unique<WaylandSession>(kind, size);
+}
+
+WaylandSession::WaylandSession(SessionKind kind, QSize size) : kind_(kind) {
+    runtime_.setAutoRemove(true);
+    QFile::setPermissions(runtime_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // An XWayland keeps its socket in the shared folder, which must be open to all, as the
+    // X servers of the machine leave it; mutter refuses to start its XWayland otherwise.
+    QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
+    ::chmod("/tmp/.X11-unix", 01777);
+    compositor_.setProcessChannelMode(QProcess::MergedChannels);
+    bus_.setProcessChannelMode(QProcess::MergedChannels);
+    if (kind == SessionKind::Mutter)
+        startMutter(size);
+    else
+        startSway(size);
+    if (display_.isEmpty()) {
+        failure_ += QStringLiteral("\n--- compositor:\n") +
+                    QString::fromLocal8Bit(compositor_.readAll()) +
+                    QStringLiteral("\n--- session bus:\n") + QString::fromLocal8Bit(bus_.readAll());
+        stop();
+    }
+}
+
+WaylandSession::~WaylandSession() {
+    stop();
+}
+
+void WaylandSession::startMutter(QSize size) {
+    runtimeDir_ = runtime_.path();
+    currentDesktop_ = QStringLiteral("GNOME");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name :
+         {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_);
+    env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), currentDesktop_);
+    env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    compositor_.setProcessEnvironment(env);
+    compositor_.setWorkingDirectory(runtimeDir_);
+    // The shell tells its bus and becomes mutter, so that mutter's pid is known and a
+    // SIGTERM lets it take its XWayland and its lock files away.
+    compositor_.start(
+        QStringLiteral("dbus-run-session"),
+        {QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+         QStringLiteral("printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\" > \"$XDG_RUNTIME_DIR/bus\" "
+                        "&& echo $$ > \"$XDG_RUNTIME_DIR/pid\" && exec mutter --wayland "
+                        "--headless --virtual-monitor \"$1\""),
+         QStringLiteral("sh"), QStringLiteral("%1x%2").arg(size.width()).arg(size.height())});
+    if (!compositor_.waitForStarted(10000)) {
+        failure_ = QStringLiteral("dbus-run-session could not start");
+        return;
+    }
+    const bool started = waitFor(
+        [&] {
+            if (compositor_.state() == QProcess::NotRunning) return true;
+            compositorPid_ = readLine(runtimeDir_ + QStringLiteral("/pid")).toLongLong();
+            if (compositorPid_ == 0) return false;
+            display_ = xwaylandDisplayOf(compositorPid_);
+            return !display_.isEmpty();
+        },
+        30000);
+    if (!started || compositor_.state() == QProcess::NotRunning || display_.isEmpty()) {
+        failure_ = QStringLiteral("mutter did not start its XWayland");
+        display_.clear();
+        return;
+    }
+    busAddress_ = readLine(runtimeDir_ + QStringLiteral("/bus"));
+    for (const QString& name :
+         QDir(runtimeDir_).entryList(QDir::Files | QDir::System | QDir::Hidden)) {
+        if (name.startsWith(QLatin1String(".mutter-Xwaylandauth.")))
+            xauthority_ = runtimeDir_ + QLatin1Char('/') + name;
+        if (name.startsWith(QLatin1String("wayland-")) && !name.endsWith(QLatin1String(".lock")))
+            waylandDisplay_ = name;
+    }
+    if (!waitForX(30000)) {
+        failure_ = QStringLiteral("mutter's XWayland %1 took no connection").arg(display_);
+        display_.clear();
+    }
+}
+
+void WaylandSession::startSway(QSize size) {
+    // sway refuses root: it runs as nobody, whose runtime folder this is; the programs under
+    // test and the portals run as root and reach its sockets all the same.
+    runtimeDir_ = runtime_.path();
+    currentDesktop_ = QStringLiteral("sway");
+    if (::chown(runtimeDir_.toLocal8Bit().constData(), kNobody, kNogroup) != 0) {
+        failure_ = QStringLiteral("the runtime folder cannot be given to nobody");
+        return;
+    }
+    const QString config = runtimeDir_ + QStringLiteral("/config");
+    const QString tell = runtimeDir_ + QStringLiteral("/tell");
+    {
+        // The script that sway runs tells the displays it gives its clients: its own socket
+        // and its XWayland's, which it starts at once. That XWayland takes only its own
+        // user's programs; the script, one of them, lets root in too, as the programs under
+        // test run as root.
+        QFile script(tell);
+        QFile file(config);
+        if (!script.open(QIODevice::WriteOnly) || !file.open(QIODevice::WriteOnly)) return;
+        script.write("for i in $(seq 100); do xhost +si:localuser:root >/dev/null 2>&1 && break; "
+                     "sleep 0.1; done\n"
+                     "printf '%s\\n%s\\n' \"$WAYLAND_DISPLAY\" \"$DISPLAY\" > "
+                     "\"$XDG_RUNTIME_DIR/displays.part\"\n"
+                     "mv \"$XDG_RUNTIME_DIR/displays.part\" \"$XDG_RUNTIME_DIR/displays\"\n");
+        file.write(QStringLiteral("xwayland force\n"
+                                  "output HEADLESS-1 resolution %1x%2 position 0 0\n"
+                                  "exec /bin/sh %3\n")
+                       .arg(size.width())
+                       .arg(size.height())
+                       .arg(tell)
+                       .toUtf8());
+    }
+    QProcessEnvironment env;
+    env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
+    env.insert(QStringLiteral("HOME"), runtimeDir_);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_);
+    env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
+    env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
+    env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
+    compositor_.setProcessEnvironment(env);
+    compositor_.setWorkingDirectory(runtimeDir_);
+    compositor_.start(QStringLiteral("setpriv"),
+                      {QStringLiteral("--reuid=%1").arg(kNobody),
+                       QStringLiteral("--regid=%1").arg(kNogroup), QStringLiteral("--clear-groups"),
+                       QStringLiteral("sway"), QStringLiteral("-c"), config});
+    if (!compositor_.waitForStarted(10000)) {
+        failure_ = QStringLiteral("setpriv could not start");
+        return;
+    }
+    compositorPid_ = compositor_.processId();
+    QStringList displays;
+    waitFor(
+        [&] {
+            displays = readLine(runtimeDir_ + QStringLiteral("/displays")).split(u'\n');
+            return compositor_.state() == QProcess::NotRunning || displays.size() == 2;
+        },
+        30000);
+    if (compositor_.state() == QProcess::NotRunning || displays.size() != 2 ||
+        !displays[1].startsWith(u':')) {
+        failure_ = QStringLiteral("sway did not start");
+        return;
+    }
+    waylandDisplay_ = displays[0];
+    display_ = displays[1];
+    if (!waitForX(30000)) {
+        failure_ = QStringLiteral("sway's XWayland %1 took no connection").arg(display_);
+        display_.clear();
+        return;
+    }
+
+    // The portal and its backends start on the bus's demand, in the bus's environment; the
+    // shell tells its bus and becomes PipeWire, whose end ends the bus and with it them.
+    QProcessEnvironment busEnv = QProcessEnvironment::systemEnvironment();
+    busEnv.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    busEnv.remove(QStringLiteral("XAUTHORITY"));
+    busEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_);
+    busEnv.insert(QStringLiteral("WAYLAND_DISPLAY"), waylandDisplay_);
+    busEnv.insert(QStringLiteral("DISPLAY"), display_);
+    busEnv.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), currentDesktop_);
+    busEnv.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    bus_.setProcessEnvironment(busEnv);
+    bus_.setWorkingDirectory(runtimeDir_);
+    bus_.start(QStringLiteral("dbus-run-session"),
+               {QStringLiteral("--"), QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                QStringLiteral("printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS\" > "
+                               "\"$XDG_RUNTIME_DIR/bus\" && echo $$ > \"$XDG_RUNTIME_DIR/bus-pid\" "
+                               "&& exec pipewire")});
+    if (!bus_.waitForStarted(10000)) {
+        failure_ = QStringLiteral("dbus-run-session could not start");
+        display_.clear();
+        return;
+    }
+    waitFor(
+        [&] {
+            busChildPid_ = readLine(runtimeDir_ + QStringLiteral("/bus-pid")).toLongLong();
+            return bus_.state() == QProcess::NotRunning || busChildPid_ != 0;
+        },
+        10000);
+    busAddress_ = readLine(runtimeDir_ + QStringLiteral("/bus"));
+    // The portal is up once it offers the Screenshot interface: this starts it and its
+    // backends, so that the first screenshot does not pay for them.
+    const bool portal = waitFor(
+        [&] {
+            if (bus_.state() == QProcess::NotRunning) return true;
+            QProcess ask;
+            QProcessEnvironment askEnv = QProcessEnvironment::systemEnvironment();
+            askEnv.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
+            ask.setProcessEnvironment(askEnv);
+            ask.start(QStringLiteral("dbus-send"),
+                      {QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                       QStringLiteral("--dest=org.freedesktop.portal.Desktop"),
+                       QStringLiteral("/org/freedesktop/portal/desktop"),
+                       QStringLiteral("org.freedesktop.DBus.Properties.Get"),
+                       QStringLiteral("string:org.freedesktop.portal.Screenshot"),
+                       QStringLiteral("string:version")});
+            return ask.waitForFinished(30000) && ask.exitCode() == 0;
+        },
+        30000);
+    if (!portal || bus_.state() == QProcess::NotRunning) {
+        failure_ = QStringLiteral("the desktop portal offers no Screenshot under sway");
+        display_.clear();
+    }
+}
+
+bool WaylandSession::waitForX(int timeoutMs) {
+    // The programs under test run as root: mutter's XWayland lets them in without its cookie
+    // once asked with it, as a desktop lets its own user's programs in, so that every X client
+    // of the tests connects.
+    return waitFor(
+               [&] {
+                   if (compositor_.state() == QProcess::NotRunning) return true;
+                   if (!xauthority_.isEmpty()) {
+                       QProcess xhost;
+                       QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                       env.insert(QStringLiteral("DISPLAY"), display_);
+                       env.insert(QStringLiteral("XAUTHORITY"), xauthority_);
+                       xhost.setProcessEnvironment(env);
+                       xhost.start(QStringLiteral("xhost"), {QStringLiteral("+si:localuser:root")});
+                       if (!xhost.waitForFinished(10000) || xhost.exitCode() != 0) return false;
+                   }
+                   xcb_connection_t* connection =
+                       xcb_connect(display_.toLatin1().constData(), nullptr);
+                   const bool ok = !xcb_connection_has_error(connection);
+                   xcb_disconnect(connection);
+                   return ok;
+               },
+               timeoutMs) &&
+           compositor_.state() != QProcess::NotRunning;
+}
+
+void WaylandSession::stop() {
+    // The portals first, while their compositor is there to see them go; then the compositor,
+    // which takes its XWayland with it.
+    endProcess(busChildPid_, 5000);
+    busChildPid_ = 0;
+    endQProcess(bus_, 5000);
+    if (kind_ == SessionKind::Mutter) endProcess(compositorPid_, 10000);
+    endQProcess(compositor_, 10000);
+    compositorPid_ = 0;
+    display_.clear();
 }
 
 // --- Layout -----------------------------------------------------------------------------
@@ -223,7 +557,7 @@ QStringList StubOpener::opened() const {
 
 // --- Run --------------------------------------------------------------------------------
 
-ProgramRun::ProgramRun(const Xvfb& display, const Layout& layout, const StubOpener* opener)
+ProgramRun::ProgramRun(const Desktop& display, const Layout& layout, const StubOpener* opener)
     : display_(display), layout_(layout), opener_(opener) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
 }
@@ -257,8 +591,6 @@ QStringList ProgramRun::unexpectedMessages() {
 
 QProcessEnvironment ProgramRun::environment() const {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_.display());
-    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("ZEPA_DRIVES"));
     if (!drives_.isEmpty()) env.insert(QStringLiteral("ZEPA_DRIVES"), drives_);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -270,6 +602,7 @@ QProcessEnvironment ProgramRun::environment() const {
     env.insert(QStringLiteral("XDG_DATA_HOME"), layout_.home() + QStringLiteral("/.local/share"));
     env.insert(QStringLiteral("XDG_CACHE_HOME"), layout_.home() + QStringLiteral("/.cache"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), layout_.host(QStringLiteral("runtime")));
+    display_.addTo(env);
     if (opener_)
         env.insert(QStringLiteral("PATH"),
                    opener_->binFolder() + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
@@ -299,11 +632,14 @@ void ProgramRun::startReadOnly(const QString& program, const QString& workingFol
 void ProgramRun::startWithoutSystemQt(const QString& program, const QString& hidden,
                                       const QString& readOnlyFolder) {
     // A file of a library is masked with /dev/null, its links follow; the program runs in
-    // its own folder.
+    // its own folder. The bundle brings glvnd's dispatcher, which many desktops lack.
     static const char* const script = R"sh(set -e
-for f in /usr/lib/*/libQt6*.so*; do [ -L "$f" ] || mount --bind /dev/null "$f"; done
+for f in /usr/lib/*/libQt6*.so* /usr/lib/*/libOpenGL.so*; do
+    [ -L "$f" ] || [ ! -e "$f" ] || mount --bind /dev/null "$f"
+done
 for d in /usr/lib/qt6 /usr/share/qt6 /usr/lib/*/qt6 $1; do
-    [ -d "$d" ] && mount -t tmpfs -o ro,size=4k zepa-mask "$d"
+    if [ -d "$d" ]; then mount -t tmpfs -o ro,size=4k zepa-mask "$d"
+    elif [ -e "$d" ]; then mount --bind /dev/null "$(readlink -f "$d")"; fi
 done
 if [ -n "$2" ]; then mount --bind "$2" "$2"; mount -o remount,bind,ro "$2"; fi
 cd "$(dirname "$3")"
@@ -330,7 +666,7 @@ QByteArray ProgramRun::output() {
 QByteArray Screen::xdotool(const QStringList& args) const {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display_);
+    desktop_.addTo(env);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral("xdotool"), args);
     process.waitForFinished(10000);
@@ -403,7 +739,7 @@ bool Screen::closeWindow(quint32 window, int timeoutMs) const {
 }
 
 bool Screen::requestClose(quint32 window) const {
-    xcb_connection_t* connection = xcb_connect(display_.toLatin1().constData(), nullptr);
+    xcb_connection_t* connection = xcb_connect(desktop_.display().toLatin1().constData(), nullptr);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return false;
@@ -448,8 +784,8 @@ void Screen::typeText(quint32 window, const QString& text) const {
 
 bool Screen::screenshot(const QString& path) const {
     return QProcess::execute(QStringLiteral("import"),
-                             {QStringLiteral("-display"), display_, QStringLiteral("-window"),
-                              QStringLiteral("root"), path}) == 0;
+                             {QStringLiteral("-display"), desktop_.display(),
+                              QStringLiteral("-window"), QStringLiteral("root"), path}) == 0;
 }
 
 } // namespace zepa::e2e

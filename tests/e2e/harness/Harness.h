@@ -27,18 +27,85 @@ QString japaneseFontFolders();
 // Serves window events (and the HTTP server) until `condition` holds or `timeoutMs` passes.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 
-// A virtual X display for the test's lifetime.
-class Xvfb {
+// A desktop the programs under test run on: its X display (a bare X server's or a Wayland
+// compositor's XWayland) and what a program of that session finds in its environment.
+class Desktop {
 public:
-    explicit Xvfb(const QString& screen = QStringLiteral("1280x1024x24"));
-    ~Xvfb();
+    virtual ~Desktop() = default;
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+    // The X display, ":N"; empty when the desktop did not come up.
     const QString& display() const { return display_; }
     bool ok() const { return !display_.isEmpty(); }
+    // The compositor's socket in runtimeDir() ("wayland-0"); empty on a bare X server.
+    const QString& waylandDisplay() const { return waylandDisplay_; }
+    const QString& runtimeDir() const { return runtimeDir_; }
+    // The session bus; empty where the desktop has none of its own.
+    const QString& busAddress() const { return busAddress_; }
+    // The X server's cookie file; empty where it asks for none.
+    const QString& xauthority() const { return xauthority_; }
+    // Why the desktop did not come up, for the test's failure.
+    const QString& failure() const { return failure_; }
+    // Gives `env` this session: DISPLAY, WAYLAND_DISPLAY, XDG_RUNTIME_DIR (where the session
+    // has its own), DBUS_SESSION_BUS_ADDRESS, XAUTHORITY, XDG_SESSION_TYPE and
+    // XDG_CURRENT_DESKTOP, and takes away what would lead a program to another desktop.
+    void addTo(QProcessEnvironment& env) const;
+
+protected:
+    Desktop() = default;
+    QString display_;
+    QString waylandDisplay_;
+    QString runtimeDir_;
+    QString busAddress_;
+    QString xauthority_;
+    QString currentDesktop_;
+    QString failure_;
+};
+
+// A virtual X display for the test's lifetime.
+class Xvfb : public Desktop {
+public:
+    explicit Xvfb(const QString& screen = QStringLiteral("1280x1024x24"));
+    ~Xvfb() override;
 
 private:
     QProcess process_;
-    QString display_;
 };
+
+enum class SessionKind { X11, Mutter, Sway };
+const char* sessionName(SessionKind kind);
+
+// A Wayland session of its own for the test's lifetime, with its XWayland:
+// - Mutter: GNOME's compositor, headless with one virtual monitor, as root, on a session bus
+//   of its own (dbus-run-session), starting its own XWayland.
+// - Sway: wlroots' compositor, headless with the pixman renderer, as an unprivileged user
+//   (it refuses root), and beside it a session bus with the desktop portal, its wlroots
+//   backend (Screenshot), the GTK backend (Access) and PipeWire.
+// Everything it started is stopped by pid when it goes, and its private runtime folder is
+// removed.
+class WaylandSession : public Desktop {
+public:
+    WaylandSession(SessionKind kind, QSize size = QSize(1280, 1024));
+    ~WaylandSession() override;
+    SessionKind kind() const { return kind_; }
+    // The compositor's process id.
+    qint64 compositorPid() const { return compositorPid_; }
+    void stop();
+
+private:
+    void startMutter(QSize size);
+    void startSway(QSize size);
+    bool waitForX(int timeoutMs);
+    SessionKind kind_;
+    QTemporaryDir runtime_;
+    QProcess compositor_;
+    QProcess bus_;
+    qint64 compositorPid_ = 0;
+    qint64 busChildPid_ = 0;
+};
+
+// A session of `kind`: Xvfb for X11, else a WaylandSession. `size` is the screen's.
+std::unique_ptr<Desktop> startSession(SessionKind kind, QSize size = QSize(1280, 1024));
 
 // A folder laid out as a school would copy ZEPA: material, VUNO's folder and the program.
 class Layout {
@@ -99,7 +166,7 @@ private:
 // One run of a program under the virtual display.
 class ProgramRun {
 public:
-    ProgramRun(const Xvfb& display, const Layout& layout, const StubOpener* opener = nullptr);
+    ProgramRun(const Desktop& display, const Layout& layout, const StubOpener* opener = nullptr);
     ~ProgramRun();
     // ZEPA_DRIVES for the program ("\\server\share=/mnt/share"); none unless set.
     void setDrives(const QString& drives) { drives_ = drives; }
@@ -109,8 +176,9 @@ public:
     void startReadOnly(const QString& program, const QString& workingFolder,
                        const QString& readOnlyFolder);
     // Starts it in a private mount namespace that stands for a PC without Qt: every system
-    // Qt library reads as empty, Qt's system folders and the `hidden` folders (separated by
-    // blanks) are empty, and `readOnlyFolder`, when given, is mounted read-only.
+    // Qt library and glvnd's libOpenGL read as empty, Qt's system folders and the `hidden`
+    // folders (separated by blanks; a file among them reads as empty) are empty, and
+    // `readOnlyFolder`, when given, is mounted read-only.
     void startWithoutSystemQt(const QString& program, const QString& hidden,
                               const QString& readOnlyFolder = {});
     bool waitForExit(int timeoutMs);
@@ -125,7 +193,7 @@ public:
 
 private:
     QProcessEnvironment environment() const;
-    const Xvfb& display_;
+    const Desktop& display_;
     const Layout& layout_;
     const StubOpener* opener_;
     QProcess process_;
@@ -136,7 +204,7 @@ private:
 // Windows on the display.
 class Screen {
 public:
-    explicit Screen(const Xvfb& display) : display_(display.display()) {}
+    explicit Screen(const Desktop& desktop) : desktop_(desktop) {}
     // Ids of the visible windows whose title contains `text`.
     QList<quint32> windowsNamed(const QString& text) const;
     // Waits for a window whose title contains `text`; 0 when none came.
@@ -160,7 +228,7 @@ public:
 
 private:
     QByteArray xdotool(const QStringList& args) const;
-    QString display_;
+    const Desktop& desktop_;
 };
 
 } // namespace zepa::e2e

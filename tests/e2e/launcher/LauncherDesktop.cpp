@@ -2,6 +2,7 @@
 
 #include "platform/posix/XcbWindows.h"
 
+#include <QDir>
 #include <QFile>
 #include <cstdlib>
 #include <xcb/xcb.h>
@@ -38,10 +39,20 @@ struct Connection {
 
 } // namespace
 
+namespace {
+// What tells the launcher that the session is Wayland's.
+const char* const waylandWords[] = {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE"};
+} // namespace
+
 LauncherDesktop::LauncherDesktop(WindowManager manager) {
     if (!xvfb_.ok()) return;
     previousDisplay_ = qgetenv("DISPLAY");
     qputenv("DISPLAY", xvfb_.display().toLatin1());
+    // A bare X display, even when the tests run inside a Wayland desktop.
+    for (const char* name : waylandWords) {
+        previousWayland_.push_back(qgetenv(name));
+        qunsetenv(name);
+    }
     if (manager == WindowManager::Openbox) {
         manager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         manager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
@@ -59,6 +70,8 @@ LauncherDesktop::~LauncherDesktop() {
         manager_.waitForFinished(2000);
     }
     qputenv("DISPLAY", previousDisplay_);
+    for (std::size_t i = 0; i < previousWayland_.size(); ++i)
+        if (!previousWayland_[i].isNull()) qputenv(waylandWords[i], previousWayland_[i]);
 }
 
 QRect LauncherDesktop::outerGeometry(std::uint32_t window) const {
@@ -109,6 +122,19 @@ bool LauncherDesktop::shown(std::uint32_t window) const {
 
 bool LauncherDesktop::waitPlaced(std::uint32_t window, const QRect& rect, int timeoutMs) const {
     return waitFor([&] { return shown(window) && outerGeometry(window) == rect; }, timeoutMs);
+}
+
+std::vector<qint64> processesNaming(const QString& word) {
+    std::vector<qint64> found;
+    for (const QString& name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(name));
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(name));
+        if (!cmdline.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray state = stat.readAll().split(')').last().trimmed().left(1);
+        if (state != "Z" && QString::fromLocal8Bit(cmdline.readAll()).contains(word))
+            found.push_back(name.toLongLong());
+    }
+    return found;
 }
 
 QStringList logLines(const QString& path, const QString& word) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace zepa::e2e {
 
@@ -38,8 +39,12 @@ private:
     Xvfb xvfb_;
     QProcess manager_;
     QByteArray previousDisplay_;
+    std::vector<QByteArray> previousWayland_;
     bool ok_ = false;
 };
+
+// Every process, not ended, whose command line names `word`.
+std::vector<qint64> processesNaming(const QString& word);
 
 // The lines of a stand-in's log that start with `word`, without it.
 QStringList logLines(const QString& path, const QString& word);

@@ -6,6 +6,8 @@
 #include "RealLauncher.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
 #include <csignal>
@@ -211,6 +213,18 @@ TEST_P(LauncherOnDisplay, StartedProgramOutlivesTheLauncher) {
     EXPECT_TRUE(check.running(pid));
 }
 
+// The launcher is the started program's parent: once it ends, it is collected while events
+// are served, without waiting for the next start.
+TEST_P(LauncherOnDisplay, AnEndedProgramLeavesNoZombie) {
+    qputenv("VUNO_TEST", "exit");
+    const qint64 pid = l.processes.start(l.state.VUNOEXE, QString(), QString());
+    ASSERT_NE(pid, 0);
+    EXPECT_TRUE(
+        waitFor([&] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 5000))
+        << "the ended program is still a zombie";
+    EXPECT_EQ(l.processes.exitStatus(pid), 3);
+}
+
 TEST_P(LauncherOnDisplay, StandInThatIgnoresTermIsEndedAllTheSame) {
     qputenv("VUNO_TEST", "never,ignoreterm");
     const qint64 pid = l.processes.start(l.state.VUNOEXE, QString(), QString());
@@ -234,9 +248,127 @@ TEST_P(LauncherOnDisplay, WindowWithoutPidPropertyIsFoundThroughTheServer) {
     EXPECT_TRUE(l.processes.terminate(pid));
 }
 
+// Schools install a LOGO environment as a small script in VUNO's place; the stand-in lies
+// beside it as "realvuno".
+void wrapVuno(const Layout& layout, const QByteArray& body) {
+    const QString exe = layout.host(QStringLiteral("VUNO/vuno.exe"));
+    const QString real = layout.host(QStringLiteral("VUNO/realvuno"));
+    QFile::remove(real);
+    ASSERT_TRUE(QFile::rename(exe, real));
+    layout.write(QStringLiteral("VUNO/vuno.exe"), "#!/bin/sh\nhere=\"$(dirname \"$0\")\"\n" + body);
+    QFile::setPermissions(exe, QFile::permissions(real));
+}
+
+struct Wrapper {
+    const char* name;
+    QByteArray body;
+};
+
+const Wrapper wrappers[] = {
+    {"without exec", "\"$here/realvuno\" \"$1\"\n"},
+    {"in the background", "\"$here/realvuno\" \"$1\" &\n"},
+};
+
+// The window of the program the script starts is found and placed, once; ending the start
+// ends the script and its program, leaving nothing behind.
+TEST_P(LauncherOnDisplay, ProgramOfAWrapperScriptIsPlacedOnceAndEndedWithIt) {
+    for (const Wrapper& wrapper : wrappers) {
+        SCOPED_TRACE(wrapper.name);
+        layout.vuno(QString(), QString());
+        ASSERT_NO_FATAL_FAILURE(wrapVuno(layout, wrapper.body));
+        QFile::remove(log);
+        qint64 pid = 0;
+        std::uint32_t placed = 0;
+        ASSERT_NO_FATAL_FAILURE(startStandIn(pid, placed));
+        EXPECT_TRUE(desktop->waitPlaced(placed, QRect(0, 0, 700, 500)))
+            << "outer rectangle " << describe(desktop->outerGeometry(placed));
+        EXPECT_EQ(logLines(log, QStringLiteral("start")).size(), 1);
+        EXPECT_TRUE(l.fakes.dialogs.messages.isEmpty());
+        ::kill(pid_t(pid), SIGKILL);
+
+        QFile::remove(log);
+        qputenv("VUNO_TEST", "never");
+        const qint64 script = l.processes.start(l.state.VUNOEXE, project(), QString());
+        ASSERT_NE(script, 0);
+        ASSERT_TRUE(
+            waitFor([&] { return !logLines(log, QStringLiteral("cwd")).isEmpty(); }, 10000));
+        const std::vector<qint64> before = processesNaming(layout.host(QStringLiteral("VUNO")));
+        EXPECT_FALSE(before.empty());
+        EXPECT_TRUE(l.processes.terminate(script));
+        EXPECT_EQ(processesNaming(layout.host(QStringLiteral("VUNO"))), std::vector<qint64>{});
+        qunsetenv("VUNO_TEST");
+    }
+}
+
+// A single-instance program hands the work to its running copy and ends well: the second
+// click starts nothing more and asks nothing.
+TEST_P(LauncherOnDisplay, SingleInstanceProgramsSecondClickBringsNoMessage) {
+    ASSERT_NO_FATAL_FAILURE(wrapVuno(layout, "if [ -e \"$here/running\" ]; then\n"
+                                             "  echo \"$1\" >> \"$here/handed\"; exit 0\n"
+                                             "fi\n"
+                                             ": > \"$here/running\"\n"
+                                             "exec \"$here/realvuno\" \"$1\"\n"));
+    qint64 pid = 0;
+    std::uint32_t placed = 0;
+    ASSERT_NO_FATAL_FAILURE(startStandIn(pid, placed));
+    QElapsedTimer clock;
+    clock.start();
+    l.openers.SHELLVUNOE(l.state.VUNOEXE, project());
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(logLines(log, QStringLiteral("start")).size(), 1);
+    EXPECT_EQ(layout.read(QStringLiteral("VUNO/handed")),
+              layout.host(QStringLiteral("教材/作品 その1.vnx")).toUtf8() + '\n');
+    EXPECT_TRUE(l.fakes.dialogs.messages.isEmpty());
+    EXPECT_EQ(l.window.notices.size(), 2);
+    EXPECT_EQ(l.state.AppFLG, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, LauncherOnDisplay,
                          ::testing::Values(WindowManager::None, WindowManager::Openbox),
                          windowManagerName);
+
+} // namespace
+} // namespace zepa::e2e
+
+namespace zepa::e2e {
+namespace {
+
+// A Wayland session, as a GNOME desktop announces it, over an X display with a window manager.
+class LauncherInWaylandSession : public LauncherOnDisplay {
+protected:
+    void SetUp() override {
+        LauncherOnDisplay::SetUp();
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        qputenv("WAYLAND_DISPLAY", "wayland-zepa-test");
+    }
+    void TearDown() override {
+        qunsetenv("XDG_SESSION_TYPE");
+        qunsetenv("WAYLAND_DISPLAY");
+        LauncherOnDisplay::TearDown();
+    }
+};
+
+// The program may have opened on the compositor, out of sight: it is neither ended nor
+// started again. It was given the X11 choice of its toolkit.
+TEST_P(LauncherInWaylandSession, ProgramWithoutAWindowFoundIsLeftRunningWithTheX11Choice) {
+    qputenv("VUNO_TEST", "never");
+    l.openers.SHELLVUNOE(l.state.VUNOEXE, project());
+    const qint64 pid = onlyPid();
+    ASSERT_NE(pid, 0);
+    EXPECT_TRUE(ProcessHandles().running(pid));
+    EXPECT_TRUE(l.fakes.dialogs.messages.isEmpty());
+    EXPECT_EQ(l.state.AppFLG, 0);
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(pid));
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    const QList<QByteArray> variables = environ.readAll().split('\0');
+    for (const char* expected : {"GDK_BACKEND=x11", "QT_QPA_PLATFORM=xcb", "SDL_VIDEODRIVER=x11"})
+        EXPECT_TRUE(variables.contains(expected)) << expected;
+    EXPECT_FALSE(std::any_of(variables.begin(), variables.end(),
+                             [](const QByteArray& v) { return v.startsWith("WAYLAND_DISPLAY="); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(ManagingWindowManager, LauncherInWaylandSession,
+                         ::testing::Values(WindowManager::Openbox), windowManagerName);
 
 } // namespace
 } // namespace zepa::e2e

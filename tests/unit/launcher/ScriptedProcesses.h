@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace zepa::testing {
@@ -27,7 +28,20 @@ public:
         readyAnswers.erase(readyAnswers.begin());
         return answer;
     }
-    bool running(qint64) const override { return endsAfter == 0 || enumerations < endsAfter; }
+    bool running(qint64) const override {
+        return !endedAtStart && (endsAfter == 0 || enumerations < endsAfter);
+    }
+    std::vector<qint64> programProcesses(qint64 pid) const override {
+        std::vector<qint64> ids;
+        if (running(pid)) ids.push_back(pid);
+        if (running(pid) || childrenOutlive)
+            ids.insert(ids.end(), children.begin(), children.end());
+        return ids;
+    }
+    std::optional<int> exitStatus(qint64 pid) const override {
+        return running(pid) ? std::nullopt : exitCode;
+    }
+    bool seesEveryWindow() const override { return seesAll; }
     bool terminate(qint64 pid) override {
         terminated.push_back(pid);
         return true;
@@ -49,6 +63,15 @@ public:
     std::vector<qint64> startPids{4242};
     // The process ends with the n-th enumeration; 0: it keeps running.
     int endsAfter = 0;
+    // The process has ended before the first enumeration.
+    bool endedAtStart = false;
+    // Processes the started one started; they end with it unless they outlive it.
+    std::vector<qint64> children;
+    bool childrenOutlive = false;
+    // The status the process ends with; empty: a signal ended it.
+    std::optional<int> exitCode = 1;
+    // False: a Wayland desktop.
+    bool seesAll = true;
     std::vector<ReadyState> readyAnswers;
     std::function<void(int wait)> onWait;
     // The windows listed by the n-th enumeration (from 1).

@@ -119,6 +119,44 @@ TEST_F(WorkOpenersTest, SecondTrySucceedsWithoutMessage) {
     EXPECT_EQ(state.AppFLG, 0);
 }
 
+// A program that handed its work to a copy already running, or one that runs where its
+// window cannot be seen, is not started again and brings no message.
+TEST_F(WorkOpenersTest, StartWithoutWindowFoundThatIsNoFailureIsNotRepeated) {
+    struct Case {
+        const char* name;
+        bool seesAll;
+        int endsAfter;
+        std::optional<int> exitCode;
+        int starts;
+        bool message;
+    };
+    for (const Case& c : {Case{"handed over", true, 1, 0, 1, false},
+                          Case{"handed over on Wayland", false, 1, 0, 1, false},
+                          Case{"out of sight on Wayland", false, 0, std::nullopt, 1, false},
+                          Case{"ended badly", true, 1, 1, 3, true},
+                          Case{"ended badly on Wayland", false, 1, 1, 3, true}}) {
+        SCOPED_TRACE(c.name);
+        processes.starts.clear();
+        processes.enumerations = 0;
+        processes.terminated.clear();
+        fakes.dialogs.messages.clear();
+        processes.windowsAt = [](int) { return std::vector<TopLevelWindow>{}; };
+        processes.seesAll = c.seesAll;
+        processes.endsAfter = c.endsAfter;
+        processes.exitCode = c.exitCode;
+        // Each start's process ends with its first enumeration.
+        processes.onWait = [&](int) { processes.enumerations = 0; };
+        openers.SHELLVUNOE(state.VUNOEXE, dir.win(QStringLiteral("w.vnx")));
+        EXPECT_EQ(processes.starts.size(), c.starts);
+        EXPECT_EQ(fakes.dialogs.messages, c.message ? QStringList{clickAgain} : QStringList{});
+        EXPECT_TRUE(processes.placed.empty());
+        EXPECT_EQ(state.AppFLG, 0);
+        if (!c.message) {
+            EXPECT_TRUE(processes.terminated.empty());
+        }
+    }
+}
+
 TEST_F(WorkOpenersTest, RequestStartedInsideAnotherCountsItsOwnTries) {
     startsFail();
     int appFlgAfterInner = -1;

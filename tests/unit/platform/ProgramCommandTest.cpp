@@ -104,4 +104,65 @@ TEST_F(ProgramCommandTest, ShellAndProcessStarterApplyTheSameRule) {
     EXPECT_EQ(byProcesses, byShell);
 }
 
+// A program started on a Wayland desktop opens through XWayland, where its windows can be
+// found; elsewhere it gets the environment as it is.
+TEST(ProgramEnvironment, WaylandSessionGivesTheX11ChoiceOfTheToolkits) {
+    struct Case {
+        const char* name;
+        const char* waylandDisplay; // null: unset
+        const char* sessionType;
+        bool wayland;
+    };
+    const Case cases[] = {
+        {"X11 session", nullptr, "x11", false},
+        {"no session type", nullptr, nullptr, false},
+        {"compositor named", "wayland-0", nullptr, true},
+        {"session type only", nullptr, "wayland", true},
+        {"both", "wayland-1", "wayland", true},
+    };
+    const QByteArray savedDisplay = qgetenv("WAYLAND_DISPLAY");
+    const QByteArray savedType = qgetenv("XDG_SESSION_TYPE");
+    qputenv("GDK_BACKEND", "wayland");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.waylandDisplay ? qputenv("WAYLAND_DISPLAY", c.waylandDisplay)
+                         : qunsetenv("WAYLAND_DISPLAY");
+        c.sessionType ? qputenv("XDG_SESSION_TYPE", c.sessionType) : qunsetenv("XDG_SESSION_TYPE");
+        EXPECT_EQ(waylandSession(), c.wayland);
+        const QProcessEnvironment environment = programEnvironment();
+        EXPECT_EQ(environment.value(QStringLiteral("GDK_BACKEND")),
+                  c.wayland ? QStringLiteral("x11") : QStringLiteral("wayland"));
+        EXPECT_EQ(environment.value(QStringLiteral("QT_QPA_PLATFORM")),
+                  c.wayland ? QStringLiteral("xcb") : qEnvironmentVariable("QT_QPA_PLATFORM"));
+        EXPECT_EQ(environment.value(QStringLiteral("SDL_VIDEODRIVER")) == QLatin1String("x11"),
+                  c.wayland);
+        // Only a Wayland session names a compositor, and the program is not told of it.
+        EXPECT_FALSE(environment.contains(QStringLiteral("WAYLAND_DISPLAY")));
+        EXPECT_EQ(environment.value(QStringLiteral("PATH")), qEnvironmentVariable("PATH"));
+    }
+    qunsetenv("GDK_BACKEND");
+    savedDisplay.isNull() ? qunsetenv("WAYLAND_DISPLAY") : qputenv("WAYLAND_DISPLAY", savedDisplay);
+    savedType.isNull() ? qunsetenv("XDG_SESSION_TYPE") : qputenv("XDG_SESSION_TYPE", savedType);
+}
+
+// The process starter is the started program's parent and learns how it ended.
+TEST_F(ProgramCommandTest, StartedProgramsExitStatusIsKnownOnceItEnded) {
+    PosixProcesses processes(files);
+    for (const int status : {0, 3}) {
+        SCOPED_TRACE(status);
+        dir.write(QStringLiteral("ends"),
+                  QByteArray("#!/bin/sh\nexit ") + QByteArray::number(status));
+        QFile::setPermissions(dir.host(QStringLiteral("ends")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const qint64 pid = processes.start(dir.win(QStringLiteral("ends")), QString(), QString());
+        ASSERT_NE(pid, 0);
+        QElapsedTimer clock;
+        clock.start();
+        while (processes.running(pid) && clock.elapsed() < 10000)
+            QThread::msleep(5);
+        EXPECT_EQ(processes.exitStatus(pid), status);
+        EXPECT_TRUE(processes.programProcesses(pid).empty());
+    }
+}
+
 } // namespace
