@@ -61,12 +61,27 @@ QString lineText(const CheckLine& line) {
     return text;
 }
 
-QString summaryLine(const CheckReport& report) {
-    return QStringLiteral("ページ %1 件、リンク %2 件: 問題 %3 件 / ぜんぶの問題 %4 件")
-        .arg(report.pages())
-        .arg(report.links())
-        .arg(report.linkProblems())
-        .arg(report.problems());
+// What was looked at, and the problems by where they are, so that no count reads as
+// another: "問題はぜんぶで 6 件 (ページのリンク 1 件、設定 2 件、名簿 3 件)".
+QStringList summaryLines(const CheckReport& report) {
+    QStringList lines{QStringLiteral("調べたもの: ページ %1 件、リンク %2 件")
+                          .arg(report.pages())
+                          .arg(report.links())};
+    QStringList parts;
+    for (const KindNames& kind : kKinds)
+        if (const int count = report.problems(kind.kind); count > 0)
+            parts << QStringLiteral("%1 %2 件")
+                         .arg(kind.kind == CheckSection::Kind::Page
+                                  ? QStringLiteral("ページのリンク")
+                                  : kindWord(kind.kind))
+                         .arg(count);
+    lines << (parts.isEmpty() ? QStringLiteral("問題はぜんぶで 0 件")
+                              : QStringLiteral("問題はぜんぶで %1 件 (%2)")
+                                    .arg(report.problems())
+                                    .arg(parts.join(QStringLiteral("、"))));
+    for (const QString& part : report.notChecked)
+        lines << QStringLiteral("調べられなかったもの: ") + part;
+    return lines;
 }
 
 QString scriptLine(const CheckReport& report) {
@@ -77,6 +92,14 @@ QString scriptLine(const CheckReport& report) {
 
 QString modeWord(const CheckReport& report) {
     return report.classroom ? QStringLiteral("教室モード") : QStringLiteral("通常モード");
+}
+
+// The report's last sentence, in the terminal and on the page alike.
+QString verdict(const CheckReport& report) {
+    return report.problems() == 0 && report.notChecked.isEmpty()
+               ? QStringLiteral("問題はありません。")
+               : QStringLiteral("問題があります。%1 を見てください。")
+                     .arg(guideLink(QStringLiteral("check")));
 }
 
 QString escaped(const QString& text) {
@@ -97,6 +120,13 @@ int CheckReport::problems() const {
     return count;
 }
 
+int CheckReport::problems(CheckSection::Kind kind) const {
+    int count = 0;
+    for (const CheckSection& section : sections)
+        if (section.kind == kind) count += section.problems();
+    return count;
+}
+
 int CheckReport::pages() const {
     return int(std::ranges::count_if(
         sections, [](const CheckSection& s) { return s.kind == CheckSection::Kind::Page; }));
@@ -112,10 +142,7 @@ int CheckReport::links() const {
 }
 
 int CheckReport::linkProblems() const {
-    int count = 0;
-    for (const CheckSection& section : sections)
-        if (section.kind == CheckSection::Kind::Page) count += section.problems();
-    return count;
+    return problems(CheckSection::Kind::Page);
 }
 
 int CheckReport::scriptPages() const {
@@ -123,47 +150,64 @@ int CheckReport::scriptPages() const {
         std::ranges::count_if(sections, [](const CheckSection& s) { return s.scriptsNavigate; }));
 }
 
-QString reportText(const CheckReport& report) {
+QString visibleControls(const QString& text) {
     QString out;
-    out += QStringLiteral("教材のチェック: %1 (%2)\n").arg(report.folder, modeWord(report));
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            out += QLatin1Char('^') + QChar(char16_t(u + 0x40));
+        else if (u == 0x7F)
+            out += QStringLiteral("^?");
+        else if ((u >= 0x80 && u < 0xA0) || c.category() == QChar::Other_Format)
+            out += QStringLiteral("<U+%1>").arg(int(u), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString reportText(const CheckReport& report) {
+    const auto v = visibleControls;
+    QString out;
+    out += QStringLiteral("教材のチェック: %1 (%2)\n").arg(v(report.folder), modeWord(report));
     if (!report.startAddress.isEmpty())
-        out += QStringLiteral("最初のページ: %1\n").arg(report.startAddress);
+        out += QStringLiteral("最初のページ: %1\n").arg(v(report.startAddress));
     if (!report.saveFolder.isEmpty())
-        out += QStringLiteral("作品をしまうフォルダ: %1\n").arg(report.saveFolder);
+        out += QStringLiteral("作品をしまうフォルダ: %1\n").arg(v(report.saveFolder));
 
     out += QStringLiteral("\n■ 問題 (%1 件)\n").arg(report.problems());
     for (const CheckSection& section : report.sections) {
         if (section.problems() == 0) continue;
-        out += QStringLiteral("[%1] %2\n").arg(kindWord(section.kind), section.file);
+        out += QStringLiteral("[%1] %2\n").arg(kindWord(section.kind), v(section.file));
         for (const CheckLine& line : section.lines) {
             if (line.mark != CheckMark::Problem) continue;
-            out += QStringLiteral("  × ") + lineText(line);
+            out += QStringLiteral("  × ") + v(lineText(line));
             if (!line.guide.isEmpty()) out += QStringLiteral(" → ") + guideLink(line.guide);
             out += QLatin1Char('\n');
             for (const QString& detail : line.details)
-                out += QStringLiteral("      ") + detail + QLatin1Char('\n');
+                out += QStringLiteral("      ") + v(detail) + QLatin1Char('\n');
         }
     }
 
     out += QStringLiteral("\n■ ファイルごと\n");
     for (const CheckSection& section : report.sections) {
-        out += QStringLiteral("[%1] %2").arg(kindWord(section.kind), section.file);
+        out += QStringLiteral("[%1] %2").arg(kindWord(section.kind), v(section.file));
         if (section.scriptsNavigate) out += QStringLiteral(" (スクリプトでページを移ります)");
         out += QLatin1Char('\n');
         for (const CheckLine& line : section.lines) {
-            out += QStringLiteral("  ") + markSign(line.mark) + QLatin1Char(' ') + lineText(line) +
-                   QLatin1Char('\n');
+            out += QStringLiteral("  ") + markSign(line.mark) + QLatin1Char(' ') +
+                   v(lineText(line)) + QLatin1Char('\n');
             for (const QString& detail : line.details)
-                out += QStringLiteral("      ") + detail + QLatin1Char('\n');
+                out += QStringLiteral("      ") + v(detail) + QLatin1Char('\n');
         }
     }
 
     out += QStringLiteral("\n■ まとめ\n");
-    out += summaryLine(report) + QLatin1Char('\n');
+    for (const QString& line : summaryLines(report))
+        out += v(line) + QLatin1Char('\n');
     out += scriptLine(report) + QLatin1Char('\n');
-    out += report.problems() == 0 ? QStringLiteral("問題はありません。\n")
-                                  : QStringLiteral("問題があります。%1 を見てください。\n")
-                                        .arg(guideLink(QStringLiteral("check")));
+    out += verdict(report) + QLatin1Char('\n');
     return out;
 }
 
@@ -192,7 +236,8 @@ QString reportHtml(const CheckReport& report) {
     out += QStringLiteral("<h1>教材のチェック</h1>\n<p>%1 (%2)</p>\n")
                .arg(escaped(report.folder), modeWord(report));
     out += QStringLiteral("<p class=\"summary\">%1</p>\n<p>%2</p>\n")
-               .arg(escaped(summaryLine(report)), escaped(scriptLine(report)));
+               .arg(escaped(summaryLines(report).join(QLatin1Char('\n'))),
+                    escaped(scriptLine(report)));
 
     const auto section = [&out](const CheckSection& s, bool problemsOnly) {
         out += QStringLiteral("<h2>%1: %2%3</h2>\n<table>\n")
@@ -250,11 +295,13 @@ QByteArray reportJson(const CheckReport& report) {
                                     {QStringLiteral("problems"), s.problems()},
                                     {QStringLiteral("lines"), lines}});
     }
-    const QJsonObject summary{{QStringLiteral("pages"), report.pages()},
-                              {QStringLiteral("links"), report.links()},
-                              {QStringLiteral("linkProblems"), report.linkProblems()},
-                              {QStringLiteral("problems"), report.problems()},
-                              {QStringLiteral("scriptPages"), report.scriptPages()}};
+    const QJsonObject summary{
+        {QStringLiteral("pages"), report.pages()},
+        {QStringLiteral("links"), report.links()},
+        {QStringLiteral("linkProblems"), report.linkProblems()},
+        {QStringLiteral("problems"), report.problems()},
+        {QStringLiteral("scriptPages"), report.scriptPages()},
+        {QStringLiteral("notChecked"), QJsonArray::fromStringList(report.notChecked)}};
     const QJsonObject root{{QStringLiteral("folder"), report.folder},
                            {QStringLiteral("classroom"), report.classroom},
                            {QStringLiteral("startAddress"), report.startAddress},

@@ -63,8 +63,10 @@ struct CheckReport {
     QString saveFolder;     ///< the pupils' save folder the program would use
     QString startAddress;
     std::vector<CheckSection> sections;
+    QStringList notChecked; ///< what the check could not look at, each with why
 
     int problems() const;
+    int problems(CheckSection::Kind kind) const;
     int pages() const;
     int links() const;
     int linkProblems() const;
@@ -77,8 +79,12 @@ struct CheckReport {
 inline constexpr char kTeacherGuide[] = "docs/guide-ja.md";
 
 // The report for the terminal: problems first, grouped by file, then every file with its
-// lines, then the summary.
+// lines, then the summary. What the material wrote reaches the terminal with its control
+// characters shown (ESC as "^["), so that no roster line or setting can drive the terminal.
 QString reportText(const CheckReport& report);
+// A text with its control characters in caret notation ("^[", "^?") and the C1 controls and
+// the marks that turn the direction of text as "<U+202E>"; a line break among them.
+QString visibleControls(const QString& text);
 // The same as one page that any browser opens: inline style, no scripts, nothing fetched.
 QString reportHtml(const CheckReport& report);
 // The line near its top that marks a page as a report of the check.

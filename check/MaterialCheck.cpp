@@ -87,19 +87,21 @@ public:
                           QStringLiteral("VUNO が見つかりません。ZEPA ははじまりません"),
                           QStringLiteral("vuno")));
             report_.sections.push_back(vuno);
+            report_.notChecked << QStringLiteral("設定、名簿、ページ: VUNO のフォルダー (vuno.exe) "
+                                                 "がないので、教材の場所が決まりません");
             return report_;
         }
         vuno.file = state_.VUNOEDIR;
         checkVuno(vuno);
         CheckSection settings{CheckSection::Kind::Settings, state_.RULE, {}, false};
-        const bool started = checkSettings(settings, vuno);
+        const bool pagesKnown = checkSettings(settings, vuno);
         report_.sections.push_back(settings);
         report_.sections.push_back(vuno);
-        if (!started) return report_;
 
+        // The rosters lie in VUNO's folder whatever the settings say.
         for (CheckSection& roster : checkRosters(text_, files_, state_.RULEDIR))
             report_.sections.push_back(std::move(roster));
-        crawl();
+        if (pagesKnown) crawl();
         return report_;
     }
 
@@ -121,14 +123,17 @@ private:
                                              QStringLiteral("vuno")));
     }
 
-    // False when the program would stop before its first page.
+    // False when no start page can be known, so that no page can be checked. A setting the
+    // program stops at is reported by its line, and the check reads on past it.
     bool checkSettings(CheckSection& settings, CheckSection& vuno) {
         const QString guide = QStringLiteral("settings-problems");
+        const QString pagesUnknown = QStringLiteral("ページ: %1ので、最初のページが決まりません");
         const std::optional<QByteArray> bytes = files_.readAll(state_.RULE);
         if (!bytes) {
             settings.lines.push_back(checkLine(
                 CheckMark::Problem, 0, QString(),
                 QStringLiteral("設定ファイルがありません。ZEPA ははじまりません"), guide));
+            report_.notChecked << pagesUnknown.arg(QStringLiteral("設定ファイルがない"));
             return false;
         }
         const bool marked = bytes->startsWith("\xEF\xBB\xBF") || bytes->startsWith("\xFF\xFE") ||
@@ -141,15 +146,13 @@ private:
         const QString text = text_.BLOAD(state_.RULE);
         for (CheckLine& problem : checkSettingsText(text))
             settings.lines.push_back(std::move(problem));
-        try {
-            if (!startup_.readSettings()) {
-                settings.lines.push_back(
-                    checkLine(CheckMark::Problem, 0, QString(),
-                              QStringLiteral("設定ファイルが空です。ページが開きません"), guide));
-                return false;
-            }
-        } catch (const ConversionError&) {
-            return false; // the number's own line says which
+        // A window size that is no number has its own line above; nothing else needs it.
+        if (!startup_.readSettings(BadNumbers::Skip)) {
+            settings.lines.push_back(
+                checkLine(CheckMark::Problem, 0, QString(),
+                          QStringLiteral("設定ファイルが空です。ページが開きません"), guide));
+            report_.notChecked << pagesUnknown.arg(QStringLiteral("設定ファイルが空な"));
+            return false;
         }
         startup_.composeSaveFolder();
         startup_.resolveStartAddress();

@@ -1,5 +1,6 @@
 #include "shell/StartupSequence.h"
 
+#include "kernel/Errors.h"
 #include "kernel/Settings.h"
 #include "navigation/LinkForms.h"
 #include "platform/Logging.h"
@@ -7,6 +8,8 @@
 #include "shell/UsageLog.h"
 
 #include <QSet>
+
+#include <optional>
 
 namespace zepa {
 namespace {
@@ -75,7 +78,7 @@ bool StartupSequence::decideLayout() {
     return true;
 }
 
-bool StartupSequence::readSettings() {
+bool StartupSequence::readSettings(BadNumbers badNumbers) {
     MainState& s = state_;
     TT_ = text_.BLOAD(s.RULE);
     if (TT_.isEmpty()) return false;
@@ -84,11 +87,19 @@ bool StartupSequence::readSettings() {
         return tagValue(TT_, QLatin1Char('<') + name + QLatin1Char('>'),
                         QStringLiteral("</") + name + QLatin1Char('>'));
     };
+    const auto number = [&](const char* tag, int (*convert)(const QString&)) -> std::optional<int> {
+        try {
+            return convert(value(tag));
+        } catch (const ConversionError&) {
+            if (badNumbers == BadNumbers::Stop) throw;
+            return std::nullopt;
+        }
+    };
 
-    window_.setOuterHeight(toInteger(value("TATE")));
-    s.YY = toIntegerOrZero(value("VNYY"));
-    window_.setOuterWidth(toInteger(value("YOKO")));
-    s.XX = toIntegerOrZero(value("VNXX"));
+    if (const auto height = number("TATE", toInteger)) window_.setOuterHeight(*height);
+    s.YY = number("VNYY", toIntegerOrZero).value_or(0);
+    if (const auto width = number("YOKO", toInteger)) window_.setOuterWidth(*width);
+    s.XX = number("VNXX", toIntegerOrZero).value_or(0);
     s.HOME = homeAddress(value("HOME"));
     s.OPEN1 = value("OPEN1");
     s.OPEN2 = value("OPEN2");

@@ -63,7 +63,8 @@ TEST(CheckCommand, ReportsTheBrokenLinkWithoutADisplayAndWritesTheReportPage) {
     const QString report = QString::fromUtf8(text.out);
     EXPECT_TRUE(report.contains(u("「ない」 教材/ない.vnx → 見つかりません")))
         << text.out.toStdString();
-    EXPECT_TRUE(report.contains(u("リンク 2 件: 問題 1 件"))) << text.out.toStdString();
+    EXPECT_TRUE(report.contains(u("リンク 2 件\n問題はぜんぶで 1 件 (ページのリンク 1 件)\n")))
+        << text.out.toStdString();
     QFile html(page);
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     EXPECT_TRUE(html.readAll().contains("class=\"problem\""));

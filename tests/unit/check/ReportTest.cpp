@@ -44,7 +44,9 @@ TEST(CheckReport, TextAndJsonGiveTheProblemWithFileLineTextAndGuide) {
     EXPECT_TRUE(text.contains(QStringLiteral(
         "  × 7行 「ほし」 a.vnx?x=1&y=<2> → 見つかりません → docs/guide-ja.md#check-missing")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("リンク 1 件: 問題 1 件"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("調べたもの: ページ 1 件、リンク 1 件\n"
+                                             "問題はぜんぶで 1 件 (ページのリンク 1 件)\n")))
+        << text.toStdString();
     EXPECT_LT(text.indexOf(QStringLiteral("■ 問題")), text.indexOf(QStringLiteral("■ まとめ")));
 
     const QJsonObject json = QJsonDocument::fromJson(reportJson(report)).object();
@@ -56,6 +58,26 @@ TEST(CheckReport, TextAndJsonGiveTheProblemWithFileLineTextAndGuide) {
     EXPECT_EQ(line[QStringLiteral("row")].toString(), QStringLiteral("MissingFile"));
     EXPECT_EQ(line[QStringLiteral("guide")].toString(),
               QStringLiteral("docs/guide-ja.md#check-missing"));
+}
+
+// A roster line or a setting may hold escape sequences; the terminal sees them as text.
+TEST(CheckReport, TextShowsControlCharactersOfTheMaterialVisibly) {
+    CheckReport report = reportWithLinkText(QStringLiteral("\x1b]0;x\x07あ\x1b[2J"));
+    report.sections.front().file = QStringLiteral("Z:\\教材\\\x1b[31m.html");
+    report.sections.front().lines.front().details << QStringLiteral("\x9b"
+                                                                    "2J\u202Eexe.pdf\x7f");
+    const QString text = reportText(report);
+    for (const QChar c : text)
+        EXPECT_TRUE(c == u'\n' || (c.unicode() >= 0x20 && c.unicode() != 0x7F &&
+                                   !(c.unicode() >= 0x80 && c.unicode() < 0xA0) &&
+                                   c.category() != QChar::Other_Format))
+            << "raw U+" << std::hex << int(c.unicode());
+    EXPECT_TRUE(text.contains(QStringLiteral("「^[]0;x^Gあ^[[2J」"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("教材\\^[[31m.html")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<U+009B>2J<U+202E>exe.pdf^?")));
+    // Its harmless twin: ordinary Japanese text and signs come through unchanged.
+    EXPECT_EQ(visibleControls(QStringLiteral("１年 あおい (A-1) ～")),
+              QStringLiteral("１年 あおい (A-1) ～"));
 }
 
 TEST(PageLinks, TakesTheFourKindsOfLinkWithTheirLinesAndTexts) {
