@@ -7,6 +7,7 @@
 #include "platform/posix/IconvCodec.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/QtTranslation.h"
+#include "platform/posix/SessionEnd.h"
 #include "roster/TForm4.h"
 #include "shell/GuardedApplication.h"
 #include "shell/TForm1.h"
@@ -124,6 +125,9 @@ int main(int argc, char* argv[]) {
         }).VNSHAPE(VN);
     };
 
+    // Logout and shutdown end the lesson as the close box does, so the usage log is left.
+    const zepa::SessionEnd sessionEnd([&Form1] { Form1.endSession(); },
+                                      [&Form1] { Form1.displayLost(); });
     Form1.show();
     return QApplication::exec();
 }

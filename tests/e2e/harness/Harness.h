@@ -24,6 +24,11 @@ QString builtProgram(const QString& name);
 // ProgramRun::startWithoutSystemQt hides to stand for a PC without a Japanese font.
 QString japaneseFontFolders();
 
+// Writes a file at a host path, its folders made first; true when every byte went.
+bool put(const QString& path, const QByteArray& bytes);
+// Copies a built program to a host path (its folders made first) and lets it run.
+bool copyProgram(const QString& from, const QString& to);
+
 // Serves window events (and the HTTP server) until `condition` holds or `timeoutMs` passes.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 
@@ -34,6 +39,8 @@ public:
     ~Xvfb();
     const QString& display() const { return display_; }
     bool ok() const { return !display_.isEmpty(); }
+    // Ends the server now, as a session's end takes the display from its programs.
+    void stop();
 
 private:
     QProcess process_;
@@ -122,9 +129,12 @@ public:
     // or "terminate called", minus the reviewed ignore list. Checked when the run ends: any
     // such line fails the test.
     QStringList unexpectedMessages();
+    // A line the test itself provokes (the display taken away) is no finding in this run.
+    void allowMessage(const QString& text) { allowed_ << text; }
 
 private:
     QProcessEnvironment environment() const;
+    QStringList allowed_;
     const Xvfb& display_;
     const Layout& layout_;
     const StubOpener* opener_;
