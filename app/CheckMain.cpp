@@ -2,6 +2,7 @@
 
 #include "check/CheckCommandLine.h"
 #include "check/MaterialCheck.h"
+#include "check/UsageTable.h"
 #include "platform/posix/IconvCodec.h"
 #include "platform/posix/PosixDesktop.h"
 #include "platform/posix/PosixFiles.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -65,12 +67,78 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
            file.write(bytes) == bytes.size() && file.flush();
 }
 
+bool hasWord(int argc, char* argv[], const char* word) {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], word) == 0) return true;
+    return false;
+}
+
+// Every folder below the save base, each listed once (on a share every listing is a round
+// trip), with the log of those that hold one. Links are not followed: a link to a folder
+// above would never end.
+void gatherPupils(const QString& folder, const QStringList& levels,
+                  std::vector<PupilFolder>& found) {
+    constexpr qsizetype kDeepest = 8;
+    PupilFolder here{levels, std::nullopt};
+    QStringList below;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(
+             QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
+        if (entry.isDir())
+            below << entry.fileName();
+        else if (entry.fileName().compare(QLatin1String("ZEPADATE.csv"), Qt::CaseInsensitive) ==
+                 0) {
+            QFile log(entry.filePath());
+            here.log = log.open(QIODevice::ReadOnly) ? log.read(64 * 1024) : QByteArray();
+        }
+    }
+    if (!levels.isEmpty()) found.push_back(std::move(here));
+    if (levels.size() == kDeepest) return;
+    for (const QString& name : below)
+        gatherPupils(folder + QLatin1Char('/') + name, levels + QStringList{name}, found);
+}
+
+UsageTable usageOf(const QString& hostFolder, const AnsiCodec& ansi) {
+    std::vector<PupilFolder> found;
+    gatherPupils(hostFolder, {}, found);
+    return usageTable(hostFolder, found, ansi);
+}
+
+// The save base of the program that `programName` in `folder` would start as in classroom
+// mode, as a host path; empty when the check finds none.
+QString saveBaseOf(CheckHost& host, const QString& folder, const QString& programName) {
+    const QString classroom = programName.startsWith(u'_') ? programName : u'_' + programName;
+    const CheckReport report = host.run(folder, classroom);
+    return report.saveFolder.isEmpty() ? QString() : host.files.hostPath(report.saveFolder);
+}
+
+bool insideFolder(const QString& path, const QString& folder) {
+    const QString file = QFileInfo(path).absoluteFilePath();
+    const QString base = QFileInfo(folder).absoluteFilePath();
+    return file.startsWith(base + QLatin1Char('/'));
+}
+
+// Shows a page in a window of ZEPA's browser until it is closed; 2 when it cannot be written.
+int showPage(const QString& html, const QString& title) {
+    // The page goes where the material is not: the temporary folder of this user.
+    QTemporaryFile page(QDir::temp().filePath(QStringLiteral("zepa-report-XXXXXX.html")));
+    page.setAutoRemove(true);
+    if (!page.open() || page.write(html.toUtf8()) < 0 || !page.flush()) {
+        print(stderr, QByteArray("zepa: cannot write the page into the temporary folder\n"));
+        return 2;
+    }
+    WebBrowser window;
+    window.setWindowTitle(title);
+    window.resize(1000, 760);
+    window.load(QUrl::fromLocalFile(page.fileName()));
+    window.show();
+    QApplication::exec();
+    return 0;
+}
+
 } // namespace
 
 bool wantsCheck(int argc, char* argv[]) {
-    for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "--check") == 0) return true;
-    return false;
+    return hasWord(argc, argv, "--check");
 }
 
 int runCheckCommand(int argc, char* argv[]) {
@@ -130,20 +198,79 @@ int runCheckWindow() {
     report.folder = self.absolutePath();
     print(stdout, reportText(report).toUtf8());
 
-    // The page goes where the material is not: the temporary folder of this user.
-    QTemporaryFile page(QDir::temp().filePath(QStringLiteral("zepa-check-XXXXXX.html")));
-    page.setAutoRemove(true);
-    if (!page.open() || page.write(reportHtml(report).toUtf8()) < 0 || !page.flush()) {
-        print(stderr, QByteArray("zepa: cannot write the report into the temporary folder\n"));
+    const int shown = showPage(reportHtml(report),
+                               QStringLiteral("教材のチェック: 問題 %1 件").arg(report.problems()));
+    return shown != 0 ? shown : report.exitStatus();
+}
+
+bool wantsUsage(int argc, char* argv[]) {
+    return hasWord(argc, argv, "--usage");
+}
+
+int runUsageCommand(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const UsageArguments arguments = parseUsageArguments(QCoreApplication::arguments().mid(1));
+    const auto usage = [](const QString& error) {
+        print(
+            stderr,
+            QStringLiteral("zepa: %1\n%2\n").arg(error, QLatin1String(kUsageUsage)).toLocal8Bit());
+        return 2;
+    };
+    if (!arguments.error.isEmpty()) return usage(arguments.error);
+    CheckHost host;
+    QString folder = QFileInfo(arguments.folder).absoluteFilePath();
+    if (arguments.folder.isEmpty()) {
+        const QFileInfo self(QCoreApplication::applicationFilePath());
+        folder = saveBaseOf(host, self.absolutePath(), self.fileName());
+        if (folder.isEmpty()) return usage(QStringLiteral("no save folder found: name one"));
+    }
+    if (!QFileInfo(folder).isDir()) return usage(QStringLiteral("no such folder: %1").arg(folder));
+    // The table goes where the teacher says, never among the pupils' works, and over nothing
+    // but an earlier table.
+    for (const QString& file : {arguments.csvFile, arguments.htmlFile}) {
+        if (file.isEmpty()) continue;
+        if (insideFolder(file, folder))
+            return usage(QStringLiteral("%1 lies in the save folders: choose a place outside %2")
+                             .arg(file, folder));
+        QFile earlier(file);
+        if (earlier.exists() &&
+            !(earlier.open(QIODevice::ReadOnly) && isUsageOutput(earlier.read(1024))))
+            return usage(QStringLiteral("%1 is there already and is no usage table: "
+                                        "choose another name")
+                             .arg(file));
+    }
+    const UsageTable table = usageOf(folder, host.ansi);
+    if (!arguments.csvFile.isEmpty() && !writeFile(arguments.csvFile, usageCsv(table))) {
+        print(stderr,
+              QStringLiteral("zepa: cannot write %1\n").arg(arguments.csvFile).toLocal8Bit());
         return 2;
     }
-    WebBrowser window;
-    window.setWindowTitle(QStringLiteral("教材のチェック: 問題 %1 件").arg(report.problems()));
-    window.resize(1000, 760);
-    window.load(QUrl::fromLocalFile(page.fileName()));
-    window.show();
-    QApplication::exec();
-    return report.exitStatus();
+    if (!arguments.htmlFile.isEmpty() &&
+        !writeFile(arguments.htmlFile, usageHtml(table).toUtf8())) {
+        print(stderr,
+              QStringLiteral("zepa: cannot write %1\n").arg(arguments.htmlFile).toLocal8Bit());
+        return 2;
+    }
+    print(stdout, usageText(table).toUtf8());
+    return 0;
+}
+
+bool startedForUsage() {
+    return isUsageProgramName(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+}
+
+int runUsageWindow() {
+    const QFileInfo self(QCoreApplication::applicationFilePath());
+    CheckHost host;
+    const QString folder =
+        saveBaseOf(host, self.absolutePath(), programNameForUsage(self.fileName()));
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
+        print(stderr, QByteArray("zepa: no save folder found beside the program\n"));
+        return 2;
+    }
+    const UsageTable table = usageOf(folder, host.ansi);
+    print(stdout, usageText(table).toUtf8());
+    return showPage(usageHtml(table), QStringLiteral("利用の記録: %1 人").arg(table.rows.size()));
 }
 
 } // namespace zepa

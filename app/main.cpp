@@ -59,6 +59,7 @@ int main(int argc, char* argv[]) {
     // The check of the material runs in a terminal, maybe without any display: it is decided
     // before anything meets X or the browser engine.
     if (zepa::wantsCheck(argc, argv)) return zepa::runCheckCommand(argc, argv);
+    if (zepa::wantsUsage(argc, argv)) return zepa::runUsageCommand(argc, argv);
     // Chromium refuses to run its sandbox as root.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Placing another program's window needs X11; under Wayland we run through XWayland.
@@ -77,6 +78,7 @@ int main(int argc, char* argv[]) {
         return EXIT_FAILURE;
     }
     if (zepa::startedForCheck()) return zepa::runCheckWindow();
+    if (zepa::startedForUsage()) return zepa::runUsageWindow();
 
     // The platform's set-up meets the host (the code page, the display) before any window can
     // say what went wrong.

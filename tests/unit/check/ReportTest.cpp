@@ -127,6 +127,20 @@ TEST(CheckCommandLine, UsageErrorsAndTheProgramNameOfTheCheckingCopy) {
     EXPECT_EQ(programNameForCheck(QStringLiteral("_zepa-check")), QStringLiteral("_zepa"));
     EXPECT_EQ(programNameForCheck(QStringLiteral("_教材_check.exe")), QStringLiteral("_教材.exe"));
     EXPECT_EQ(programNameForCheck(QStringLiteral("check")), QStringLiteral("zepa"));
+
+    const auto usage = [](const char* words) {
+        return parseUsageArguments(QString::fromUtf8(words).split(u' ', Qt::SkipEmptyParts));
+    };
+    const UsageArguments table = usage("--usage /s --csv=a.csv --html b.html");
+    EXPECT_TRUE(table.usage && table.error.isEmpty());
+    EXPECT_EQ(table.folder, QStringLiteral("/s"));
+    EXPECT_EQ(table.csvFile, QStringLiteral("a.csv"));
+    EXPECT_EQ(table.htmlFile, QStringLiteral("b.html"));
+    for (const char* bad :
+         {"--usage --csv", "--usage --csv= /s", "--usage --json", "--usage /a /b"})
+        EXPECT_FALSE(usage(bad).error.isEmpty()) << bad;
+    EXPECT_TRUE(isUsageProgramName(QStringLiteral("_zepa-usage")));
+    EXPECT_EQ(programNameForUsage(QStringLiteral("_zepa-usage")), QStringLiteral("_zepa"));
 }
 
 } // namespace
