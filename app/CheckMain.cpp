@@ -67,6 +67,16 @@ bool writeFile(const QString& path, const QByteArray& bytes) {
            file.write(bytes) == bytes.size() && file.flush();
 }
 
+// The teachers' guide as the bundle holds it beside the program, rendered for a browser, else
+// as written; empty when neither is there (a build tree).
+QString guidePage() {
+    const QDir here(QCoreApplication::applicationDirPath());
+    for (const char* name : {"docs/guide-ja.html", "docs/guide-ja.md"})
+        if (const QFileInfo guide(here.filePath(QString::fromLatin1(name))); guide.isFile())
+            return QUrl::fromLocalFile(guide.absoluteFilePath()).toString();
+    return {};
+}
+
 bool hasWord(int argc, char* argv[], const char* word) {
     for (int i = 1; i < argc; ++i)
         if (qstrcmp(argv[i], word) == 0) return true;
@@ -173,6 +183,7 @@ int runCheckCommand(int argc, char* argv[]) {
         return 2;
     }
     report.folder = folder;
+    report.guideAddress = guidePage();
     if (!arguments.htmlFile.isEmpty() && !isEarlierReportOrFree(arguments.htmlFile))
         return usage(QStringLiteral("%1 is there already and is no report of the check: "
                                     "choose another name")
@@ -196,6 +207,7 @@ int runCheckWindow() {
     CheckHost host;
     CheckReport report = host.run(self.absolutePath(), programNameForCheck(self.fileName()));
     report.folder = self.absolutePath();
+    report.guideAddress = guidePage();
     print(stdout, reportText(report).toUtf8());
 
     const int shown = showPage(reportHtml(report),

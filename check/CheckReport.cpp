@@ -1,5 +1,7 @@
 #include "check/CheckReport.h"
 
+#include "check/ReportPage.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,10 +86,10 @@ QStringList summaryLines(const CheckReport& report) {
     return lines;
 }
 
+// Without the pointer to the guide, which the terminal and the page each add their way.
 QString scriptLine(const CheckReport& report) {
-    return QStringLiteral("スクリプトでページを移るページ %1 件 (そのリンクは調べられません) → %2")
-        .arg(report.scriptPages())
-        .arg(guideLink(QStringLiteral("check-scripts")));
+    return QStringLiteral("スクリプトでページを移るページ %1 件 (そのリンクは調べられません) → ")
+        .arg(report.scriptPages());
 }
 
 QString modeWord(const CheckReport& report) {
@@ -206,49 +208,59 @@ QString reportText(const CheckReport& report) {
     out += QStringLiteral("\n■ まとめ\n");
     for (const QString& line : summaryLines(report))
         out += v(line) + QLatin1Char('\n');
-    out += scriptLine(report) + QLatin1Char('\n');
+    out += scriptLine(report) + guideLink(QStringLiteral("check-scripts")) + QLatin1Char('\n');
     out += verdict(report) + QLatin1Char('\n');
     return out;
 }
 
 QString reportHtmlMarker() {
-    return QStringLiteral("<meta name=\"generator\" content=\"zepa --check\">");
+    return reportPageMarker(QStringLiteral("zepa --check"));
 }
 
 QString reportHtml(const CheckReport& report) {
-    QString out;
-    out +=
-        QStringLiteral("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n") +
-        reportHtmlMarker() +
-        QStringLiteral(
-            "\n<title>教材のチェック</title>\n<style>\n"
-            "body { font-family: \"Noto Sans CJK JP\", \"Noto Sans JP\", sans-serif; margin: 24px; "
-            "color: #222; background: #fff; }\n"
-            "h1 { font-size: 26px; } h2 { font-size: 20px; margin-top: 28px; }\n"
-            "table { border-collapse: collapse; width: 100%; }\n"
-            "td { border-bottom: 1px solid #ddd; padding: 6px 8px; vertical-align: top; }\n"
-            ".mark { display: inline-block; width: 22px; height: 22px; border-radius: 4px; }\n"
-            ".fine .mark { background: #2e9d3a; } .notice .mark { background: #f0a500; }\n"
-            ".problem .mark { background: #d0021b; } .problem td { background: #fff0f0; }\n"
-            ".details { color: #555; font-size: 13px; white-space: pre-wrap; }\n"
-            ".summary { font-size: 20px; font-weight: bold; }\n"
-            "</style>\n</head>\n<body>\n");
-    out += QStringLiteral("<h1>教材のチェック</h1>\n<p>%1 (%2)</p>\n")
-               .arg(escaped(report.folder), modeWord(report));
+    const auto link = [&report](const QString& anchor) {
+        const QString page =
+            report.guideAddress.isEmpty() ? QLatin1String(kTeacherGuide) : report.guideAddress;
+        return QStringLiteral("<a href=\"%1#%2\">%3</a>")
+            .arg(escaped(page), escaped(anchor), escaped(guideLink(anchor)));
+    };
+    const auto mark = [](CheckMark m) {
+        return QStringLiteral("<span class=\"mark\">%1</span>").arg(markSign(m));
+    };
+    const bool fine = report.problems() == 0 && report.notChecked.isEmpty();
+    // The terminal's last sentence, its pointer to the guide a link here.
+    const QString verdictLine = fine ? QStringLiteral("問題はありません。")
+                                     : QStringLiteral("問題があります。%1 を見てください。")
+                                           .arg(link(QStringLiteral("check")));
+    const QString verdictBlock =
+        QStringLiteral("<p class=\"verdict %1\">%2 %3</p>\n")
+            .arg(fine ? QStringLiteral("fine") : QStringLiteral("problem"),
+                 mark(fine ? CheckMark::Fine : CheckMark::Problem), verdictLine);
+
+    QString out = reportPageStart(QStringLiteral("教材のチェック"), QStringLiteral("zepa --check"));
+    out += QStringLiteral("<h1>教材のチェック</h1>\n") + verdictBlock;
+    out += QStringLiteral("<p>%1 (%2)</p>\n").arg(escaped(report.folder), modeWord(report));
     out += QStringLiteral("<p class=\"summary\">%1</p>\n<p>%2</p>\n")
                .arg(escaped(summaryLines(report).join(QLatin1Char('\n'))),
-                    escaped(scriptLine(report)));
+                    escaped(scriptLine(report)) + link(QStringLiteral("check-scripts")));
+    out += QStringLiteral(
+               "<table class=\"legend\"><tr class=\"fine\"><td>%1</td><td>緑</td>"
+               "<td>教材のとおりに動きます</td></tr>\n<tr class=\"notice\"><td>%2</td>"
+               "<td>だいだい</td><td>動きますが、先生が知っておくことがあります</td></tr>\n"
+               "<tr "
+               "class=\"problem\"><td>%3</td><td>赤</td><td>授業で失敗します。なおしてください</td>"
+               "</tr></table>\n")
+               .arg(mark(CheckMark::Fine), mark(CheckMark::Notice), mark(CheckMark::Problem));
 
-    const auto section = [&out](const CheckSection& s, bool problemsOnly) {
+    const auto section = [&](const CheckSection& s, bool problemsOnly) {
         out += QStringLiteral("<h2>%1: %2%3</h2>\n<table>\n")
                    .arg(kindWord(s.kind), escaped(s.file),
                         s.scriptsNavigate ? QStringLiteral(" (スクリプトでページを移ります)")
                                           : QString());
         for (const CheckLine& line : s.lines) {
             if (problemsOnly && line.mark != CheckMark::Problem) continue;
-            out += QStringLiteral("<tr class=\"%1\"><td><span class=\"mark\" title=\"%2\"></span>"
-                                  "</td><td>%3</td><td>%4</td><td>%5")
-                       .arg(markKey(line.mark), markSign(line.mark),
+            out += QStringLiteral("<tr class=\"%1\"><td>%2</td><td>%3</td><td>%4</td><td>%5")
+                       .arg(markKey(line.mark), mark(line.mark),
                             line.line > 0 ? QString::number(line.line) : QString(),
                             escaped(line.label), escaped(line.link));
             out += QStringLiteral("</td><td>") + escaped(line.what);
@@ -256,7 +268,7 @@ QString reportHtml(const CheckReport& report) {
                 out += QStringLiteral("<div class=\"details\">") +
                        escaped(line.details.join(QLatin1Char('\n'))) + QStringLiteral("</div>");
             if (!line.guide.isEmpty())
-                out += QStringLiteral(" <small>(%1)</small>").arg(escaped(guideLink(line.guide)));
+                out += QStringLiteral(" <small>(%1)</small>").arg(link(line.guide));
             out += QStringLiteral("</td></tr>\n");
         }
         out += QStringLiteral("</table>\n");
@@ -269,7 +281,7 @@ QString reportHtml(const CheckReport& report) {
     out += QStringLiteral("<h2>ファイルごと</h2>\n");
     for (const CheckSection& s : report.sections)
         section(s, false);
-    out += QStringLiteral("</body>\n</html>\n");
+    out += QStringLiteral("<h2>まとめ</h2>\n") + verdictBlock + reportPageEnd();
     return out;
 }
 

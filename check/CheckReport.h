@@ -64,6 +64,8 @@ struct CheckReport {
     QString startAddress;
     std::vector<CheckSection> sections;
     QStringList notChecked; ///< what the check could not look at, each with why
+    QString guideAddress;   ///< the guide's page that the report page links to (a file: URL);
+                            ///< empty: the guide's name, relative
 
     int problems() const;
     int problems(CheckSection::Kind kind) const;
@@ -85,7 +87,10 @@ QString reportText(const CheckReport& report);
 // A text with its control characters in caret notation ("^[", "^?") and the C1 controls and
 // the marks that turn the direction of text as "<U+202E>"; a line break among them.
 QString visibleControls(const QString& text);
-// The same as one page that any browser opens: inline style, no scripts, nothing fetched.
+// The same as one page that any browser opens: inline style, no scripts, nothing fetched. The
+// verdict comes first and last, every mark is its sign on its colour (a print in black and
+// white, or a teacher who cannot tell red from green, loses nothing), with a legend, and each
+// pointer to the guide is a link.
 QString reportHtml(const CheckReport& report);
 // The line near its top that marks a page as a report of the check.
 QString reportHtmlMarker();

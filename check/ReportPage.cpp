@@ -30,7 +30,8 @@ QString reportPageStart(const QString& title, const QString& generator) {
                "border: 3px solid; border-radius: 6px; display: inline-block; }\n"
                ".verdict.fine { border-color: #2e9d3a; } .verdict.problem { border-color: #d0021b; "
                "}\n"
-               ".legend td { border: none; padding: 2px 8px; }\n"
+               ".legend { width: auto; margin: 8px 0; } .legend td { border: none; padding: 2px "
+               "8px; }\n"
                "@media print { .mark { color: #000; background: none !important; "
                "border: 1px solid #000; } }\n"
                "</style>\n</head>\n<body>\n");

@@ -129,7 +129,7 @@ TEST(CheckingCopy, ShowsTheReportWithItsMarksInZepasBrowser) {
     ASSERT_NE(window, 0U) << run.output().toStdString();
 
     // The page is drawn once the marks show: a red one for the broken link, a green one for the
-    // good link. A mark is a square of 22 pixels with rounded corners.
+    // good link. A mark is a square of 26 pixels with rounded corners and its sign in white.
     QTemporaryDir shots;
     const QString shot = shots.filePath(u("screen.png"));
     int red = 0, green = 0;

@@ -5,6 +5,9 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -36,6 +39,83 @@ TEST(CheckReport, PageEscapesWhatTheMaterialWroteAndNeedsNothingFromOutside) {
     EXPECT_FALSE(html.contains(QLatin1String("src=")));
     EXPECT_TRUE(html.contains(QLatin1String("class=\"problem\"")));
     EXPECT_TRUE(html.contains(QLatin1String("class=\"fine\"")));
+}
+
+// The page read as a teacher reads it, in black and white too: the verdict first and last in
+// the terminal's words, each mark's sign beside its colour, a legend, and links to the guide.
+TEST(CheckReport, PageSaysTheVerdictFirstAndLastWithSignedMarksAndGuideLinks) {
+    CheckReport report = reportWithLinkText(QStringLiteral("ほし"));
+    report.sections.front().lines.push_back(checkLine(CheckMark::Notice, 9, QStringLiteral("p"),
+                                                      QStringLiteral("たずねずに起動する"),
+                                                      QStringLiteral("link-program")));
+    report.guideAddress = QStringLiteral("file:///media/ZEPA/docs/guide-ja.html");
+    const QString html = reportHtml(report);
+    const QString lastLine = reportText(report).trimmed().split(u'\n').last();
+
+    const auto withoutTags = [](QString text) {
+        return text.remove(QRegularExpression(QStringLiteral("<[^>]*>"))).trimmed();
+    };
+    const QRegularExpression verdict(QStringLiteral("<p class=\"verdict (\\w+)\">(.*)</p>"));
+    QStringList verdicts;
+    for (auto it = verdict.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        EXPECT_EQ(m.captured(1), QStringLiteral("problem"));
+        verdicts << withoutTags(m.captured(2));
+    }
+    ASSERT_EQ(verdicts.size(), 2) << html.toStdString();
+    for (const QString& said : verdicts)
+        EXPECT_EQ(said, QStringLiteral("× ") + lastLine);
+    EXPECT_LT(html.indexOf(QStringLiteral("class=\"verdict")),
+              html.indexOf(QStringLiteral("<table")))
+        << "the verdict comes before any table";
+
+    // Every mark carries its own sign, the legend included.
+    const QRegularExpression row(
+        QStringLiteral("<tr class=\"(fine|notice|problem)\"><td><span class=\"mark\">(.)</span>"));
+    const QMap<QString, QString> signs{{QStringLiteral("fine"), QStringLiteral("○")},
+                                       {QStringLiteral("notice"), QStringLiteral("△")},
+                                       {QStringLiteral("problem"), QStringLiteral("×")}};
+    QSet<QString> kinds;
+    int rows = 0;
+    for (auto it = row.globalMatch(html); it.hasNext(); ++rows) {
+        const QRegularExpressionMatch m = it.next();
+        EXPECT_EQ(m.captured(2), signs.value(m.captured(1))) << m.captured(0).toStdString();
+        kinds << m.captured(1);
+    }
+    EXPECT_EQ(rows, 3 + 1 + 3) << "legend, the problem again under 問題, every line";
+    EXPECT_EQ(kinds.size(), 3);
+    EXPECT_TRUE(html.contains(QStringLiteral("<table class=\"legend\">")));
+    for (const char* colour : {"緑", "だいだい", "赤"})
+        EXPECT_TRUE(html.contains(QStringLiteral("<td>%1</td>").arg(QString::fromUtf8(colour))));
+
+    // Each pointer to the guide is a link into the guide's page.
+    const QRegularExpression link(QStringLiteral("<a href=\"([^\"#]*)#([a-z-]+)\">([^<]*)</a>"));
+    QStringList anchors;
+    for (auto it = link.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        EXPECT_EQ(m.captured(1), report.guideAddress);
+        EXPECT_EQ(m.captured(3), QStringLiteral("docs/guide-ja.md#") + m.captured(2));
+        anchors << m.captured(2);
+    }
+    EXPECT_EQ(anchors.count(QStringLiteral("check-missing")), 2)
+        << anchors.join(u' ').toStdString();
+    EXPECT_EQ(anchors.count(QStringLiteral("link-program")), 1);
+    EXPECT_EQ(anchors.count(QStringLiteral("check")), 2);
+
+    // Its harmless twin: a material without problems says so, first and last.
+    CheckReport clean;
+    clean.sections.push_back(
+        {CheckSection::Kind::Page,
+         QStringLiteral("Z:\\a.html"),
+         {checkLine(CheckMark::Fine, 1, QStringLiteral("a"), QStringLiteral("ok"))},
+         false});
+    const QString cleanHtml = reportHtml(clean);
+    EXPECT_EQ(
+        cleanHtml.count(QStringLiteral("<p class=\"verdict fine\"><span class=\"mark\">○</span> "
+                                       "問題はありません。</p>")),
+        2)
+        << cleanHtml.toStdString();
+    EXPECT_TRUE(reportText(clean).endsWith(QStringLiteral("問題はありません。\n")));
 }
 
 TEST(CheckReport, TextAndJsonGiveTheProblemWithFileLineTextAndGuide) {
