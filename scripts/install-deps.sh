@@ -21,6 +21,7 @@ packages=(
     openbox wine wine64 gcc-mingw-w64-x86-64
     fonts-noto-cjk
     patchelf icu-devtools binutils python3-fonttools xorriso zstd squashfs-tools squashfuse fuseiso fuse3 util-linux
+    cmark-gfm
     clang clang-format-14 clang-tidy-14 libclang-rt-14-dev cppcheck
 )
 if [ "${1:-}" = "--bench" ]; then
