@@ -4,6 +4,7 @@
 #include "check/MaterialCheck.h"
 #include "check/UsageTable.h"
 #include "platform/posix/IconvCodec.h"
+#include "platform/posix/ListedFiles.h"
 #include "platform/posix/PosixDesktop.h"
 #include "platform/posix/PosixFiles.h"
 #include "platform/posix/ProgramCommand.h"
@@ -40,8 +41,12 @@ struct CheckHost {
         : files(PathMapper::fromEnvironment()), ansi(IconvCodec::codePageFromEnvironment()),
           desktop(files) {}
     CheckReport run(const QString& hostFolder, const QString& programName) {
-        MaterialCheck check(
-            files, ansi, [this](const QString& program) { return programProblem(files, program); });
+        // The material does not change while it is checked: each folder is listed once, which
+        // on a share saves a round trip for nearly every question of a link.
+        ListedFiles listed(files, PathMapper::fromEnvironment());
+        MaterialCheck check(listed, ansi, [this, &listed](const QString& program) {
+            return programProblem(listed, program);
+        });
         return check.run({files.windowsPath(hostFolder), programName, desktop.desktopFolder()});
     }
     PosixFiles files;

@@ -16,7 +16,7 @@
 #include "platform/PathMapper.h"
 #include "shell/StartupSequence.h"
 
-#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QUrl>
 
@@ -262,9 +262,8 @@ private:
             !isHtml(decision.link.extension))
             return;
         const QString page = existingFileCandidate(decision.link);
-        const QString host = files_.hostPath(page);
-        if (host.isEmpty()) return;
-        const QString key = QFileInfo(host).canonicalFilePath();
+        // The host path names each page once: the mapping resolves "..", "." and case.
+        const QString key = files_.hostPath(page);
         if (key.isEmpty() || seen_.contains(key)) return;
         seen_.insert(key);
         queue_.push_back(page);
@@ -440,7 +439,7 @@ private:
             l.what += QStringLiteral(" (ZEPA はそのあと終わります)");
         if (!r.local || !probe_) return;
         const QString program = existingFileCandidate(r);
-        if (const QString why = probe_(program); !why.isEmpty()) {
+        if (const QString why = probed(program); !why.isEmpty()) {
             l.setOutcome(CheckMark::Problem, QStringLiteral("プログラムを起動できません: ") + why,
                          QStringLiteral("link-program"));
         }
@@ -489,7 +488,29 @@ private:
         return problems;
     }
 
+    // What is wrong with a program as the shell would start it, asked once for each: material
+    // links to the same tool from many pages.
+    QString probed(const QString& program) {
+        const auto known = probes_.constFind(program);
+        if (known != probes_.cend()) return *known;
+        return *probes_.insert(program, probe_(program));
+    }
+
+    // Each manifest is read once: many pages link to the same one.
     template <typename Add> void manifestProblems(const LinkDecision& d, const Add& add) {
+        auto known = manifests_.constFind(d.link.path);
+        if (known == manifests_.cend()) {
+            QList<std::pair<QString, QString>> found;
+            readManifest(d, [&found](const QString& what, const QString& guide) {
+                found.append({what, guide});
+            });
+            known = manifests_.insert(d.link.path, found);
+        }
+        for (const auto& [what, guide] : *known)
+            add(what, guide);
+    }
+
+    template <typename Add> void readManifest(const LinkDecision& d, const Add& add) {
         QString manifest;
         try {
             manifest = text_.BLOAD(d.link.path);
@@ -533,6 +554,8 @@ private:
     CheckReport report_;
     std::deque<QString> queue_;
     QSet<QString> seen_;
+    QHash<QString, QString> probes_;
+    QHash<QString, QList<std::pair<QString, QString>>> manifests_;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "check/MaterialCheck.h"
 #include "fakes/TempDir.h"
 #include "platform/posix/IconvCodec.h"
+#include "platform/posix/ListedFiles.h"
 #include "platform/posix/PosixFiles.h"
 
 #include <QDirIterator>
@@ -45,9 +46,11 @@ protected:
             dir.write(QString::fromUtf8(path), bytes);
     }
 
+    // Through the listing view, as the program checks.
     CheckReport check(const QString& programName = QStringLiteral("zepa")) {
-        MaterialCheck checker(files, ansi, [this](const QString& program) {
-            return files.fileExists(program) ? QString() : QStringLiteral("none");
+        ListedFiles listed(files, PathMapper());
+        MaterialCheck checker(listed, ansi, [&listed](const QString& program) {
+            return listed.fileExists(program) ? QString() : QStringLiteral("none");
         });
         return checker.run({dir.win(), programName, dir.win(QStringLiteral("Desktop"))});
     }
