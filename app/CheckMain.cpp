@@ -44,7 +44,7 @@ struct CheckHost {
         // The material does not change while it is checked: each folder is listed once, which
         // on a share saves a round trip for nearly every question of a link.
         ListedFiles listed(files, PathMapper::fromEnvironment());
-        MaterialCheck check(listed, ansi, [this, &listed](const QString& program) {
+        MaterialCheck check(listed, ansi, [&listed](const QString& program) {
             return programProblem(listed, program);
         });
         return check.run({files.windowsPath(hostFolder), programName, desktop.desktopFolder()});
@@ -88,7 +88,7 @@ bool hasWord(int argc, char* argv[], const char* word) {
     return false;
 }
 
-// Every folder below the save base, each listed once (on a share every listing is a round
+// Every folder below the save base, each listed once (on a share every call is a round
 // trip), with the log of those that hold one. Links are not followed: a link to a folder
 // above would never end.
 void gatherPupils(const QString& folder, const QStringList& levels,
@@ -96,18 +96,19 @@ void gatherPupils(const QString& folder, const QStringList& levels,
     constexpr qsizetype kDeepest = 8;
     PupilFolder here{levels, std::nullopt};
     QStringList below;
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(
-             QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name)) {
-        if (entry.isDir())
-            below << entry.fileName();
-        else if (entry.fileName().compare(QLatin1String("ZEPADATE.csv"), Qt::CaseInsensitive) ==
-                 0) {
-            QFile log(entry.filePath());
+    for (const ListedFiles::FolderEntry& entry :
+         ListedFiles::readFolder(folder).value_or(std::vector<ListedFiles::FolderEntry>{})) {
+        if (entry.link) continue;
+        if (entry.folder) {
+            below << entry.name;
+        } else if (entry.name.compare(QLatin1String("ZEPADATE.csv"), Qt::CaseInsensitive) == 0) {
+            QFile log(folder + QLatin1Char('/') + entry.name);
             here.log = log.open(QIODevice::ReadOnly) ? log.read(64 * 1024) : QByteArray();
         }
     }
     if (!levels.isEmpty()) found.push_back(std::move(here));
     if (levels.size() == kDeepest) return;
+    below.sort();
     for (const QString& name : below)
         gatherPupils(folder + QLatin1Char('/') + name, levels + QStringList{name}, found);
 }

@@ -25,19 +25,15 @@ bool isWithin(const QString& folder, const QString& path) {
 
 } // namespace
 
-const ListedFiles::Listing* ListedFiles::listing(const QString& hostFolder) const {
-    const QString folder = withoutTrailingSlash(hostFolder);
-    if (const auto known = listings_.find(folder); known != listings_.end())
-        return known->second.has_value() ? &known->second.value() : nullptr;
-    std::optional<Listing>& slot = listings_[folder];
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir) return nullptr;
-    Listing found;
-    QStringList names;
+std::optional<std::vector<ListedFiles::FolderEntry>>
+ListedFiles::readFolder(const QString& hostFolder) {
+    DIR* dir = ::opendir(QFile::encodeName(hostFolder).constData());
+    if (!dir) return std::nullopt;
+    std::vector<FolderEntry> entries;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray raw(entry->d_name);
         if (raw == "." || raw == "..") continue;
-        Entry e;
+        FolderEntry e{QFile::decodeName(raw), false, false, false};
         unsigned char type = entry->d_type;
         struct stat st = {};
         if (type == DT_UNKNOWN &&
@@ -46,15 +42,32 @@ const ListedFiles::Listing* ListedFiles::listing(const QString& hostFolder) cons
         if (type == DT_LNK) {
             e.link = true;
             if (::fstatat(::dirfd(dir), entry->d_name, &st, 0) == 0)
-                e.kind = S_ISDIR(st.st_mode) ? Kind::Folder : Kind::File;
+                e.folder = S_ISDIR(st.st_mode);
+            else
+                e.missing = true;
         } else {
-            e.kind = type == DT_DIR ? Kind::Folder : Kind::File;
+            e.folder = type == DT_DIR;
         }
-        const QString name = QFile::decodeName(raw);
-        found.entries.insert(name, e);
-        names << name;
+        entries.push_back(std::move(e));
     }
     ::closedir(dir);
+    return entries;
+}
+
+const ListedFiles::Listing* ListedFiles::listing(const QString& hostFolder) const {
+    const QString folder = withoutTrailingSlash(hostFolder);
+    if (const auto known = listings_.find(folder); known != listings_.end())
+        return known->second.has_value() ? &known->second.value() : nullptr;
+    std::optional<Listing>& slot = listings_[folder];
+    const std::optional<std::vector<FolderEntry>> entries = readFolder(folder);
+    if (!entries) return nullptr;
+    Listing found;
+    QStringList names;
+    for (const FolderEntry& e : *entries) {
+        const Kind kind = e.missing ? Kind::Missing : e.folder ? Kind::Folder : Kind::File;
+        found.entries.insert(e.name, Entry{kind, e.link});
+        names << e.name;
+    }
     // The same choice as the mapper's own, which takes the first in its listing's order.
     std::ranges::sort(names, [](const QString& a, const QString& b) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace zepa {
 
@@ -65,6 +66,17 @@ public:
 
     // How many folders were listed: each is one look at the disk.
     int listings() const { return int(listings_.size()); }
+
+    // One entry of a folder as its listing gives it: the kind from the listing itself, a
+    // link's kind from its target (one more call, for links only).
+    struct FolderEntry {
+        QString name;
+        bool folder = false; ///< a folder, or a link to one
+        bool link = false;
+        bool missing = false; ///< a link that leads nowhere
+    };
+    // The entries of a host folder, in no order; nothing when it is no folder.
+    static std::optional<std::vector<FolderEntry>> readFolder(const QString& hostFolder);
 
 private:
     enum class Kind { Missing, File, Folder };
