@@ -124,7 +124,8 @@ UsageTable usageOf(const QString& hostFolder, const AnsiCodec& ansi) {
 QString saveBaseOf(CheckHost& host, const QString& folder, const QString& programName) {
     const QString classroom = programName.startsWith(u'_') ? programName : u'_' + programName;
     const CheckReport report = host.run(folder, classroom);
-    return report.saveFolder.isEmpty() ? QString() : host.files.hostPath(report.saveFolder);
+    return report.saveFolder.isEmpty() ? QString()
+                                       : QDir::cleanPath(host.files.hostPath(report.saveFolder));
 }
 
 bool insideFolder(const QString& path, const QString& folder) {
