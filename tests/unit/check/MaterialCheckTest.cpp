@@ -359,6 +359,10 @@ TEST_F(MaterialCheckTest, MissingVunoEndsTheCheckWithOneProblem) {
     const CheckReport report = check();
     EXPECT_EQ(report.problems(), 1);
     EXPECT_EQ(linesSaying(report, QStringLiteral("VUNO が見つかりません")).size(), 1U);
+    // What that leaves unchecked is said, with why.
+    ASSERT_EQ(report.notChecked.size(), 1);
+    EXPECT_TRUE(reportText(report).contains(QStringLiteral(
+        "調べられなかったもの: 設定、名簿、ページ: VUNO のフォルダー (vuno.exe) がない")));
 }
 
 TEST_F(MaterialCheckTest, RosterCountsThatDisagreeWithTheLines) {
