@@ -7,6 +7,7 @@
 #include "platform/posix/IconvCodec.h"
 #include "platform/posix/PosixPlatform.h"
 #include "platform/posix/QtTranslation.h"
+#include "platform/posix/SessionEnd.h"
 #include "roster/TForm4.h"
 #include "shell/GuardedApplication.h"
 #include "shell/TForm1.h"
@@ -59,6 +60,7 @@ extern "C" __attribute__((visibility("default"))) int zepa_main(int argc, char* 
     // The check of the material runs in a terminal, maybe without any display: it is decided
     // before anything meets X or the browser engine.
     if (zepa::wantsCheck(argc, argv)) return zepa::runCheckCommand(argc, argv);
+    if (zepa::wantsUsage(argc, argv)) return zepa::runUsageCommand(argc, argv);
     // Chromium refuses to run its sandbox as root.
     if (geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // Placing another program's window needs X11; under Wayland we run through XWayland.
@@ -77,6 +79,7 @@ extern "C" __attribute__((visibility("default"))) int zepa_main(int argc, char* 
         return EXIT_FAILURE;
     }
     if (zepa::startedForCheck()) return zepa::runCheckWindow();
+    if (zepa::startedForUsage()) return zepa::runUsageWindow();
 
     // The platform's set-up meets the host (the code page, the display) before any window can
     // say what went wrong.
@@ -125,6 +128,9 @@ extern "C" __attribute__((visibility("default"))) int zepa_main(int argc, char* 
         }).VNSHAPE(VN);
     };
 
+    // Logout and shutdown end the lesson as the close box does, so the usage log is left.
+    const zepa::SessionEnd sessionEnd([&Form1] { Form1.endSession(); },
+                                      [&Form1] { Form1.displayLost(); });
     Form1.show();
     return QApplication::exec();
 }

@@ -27,4 +27,23 @@ bool isCheckProgramName(const QString& fileName);
 // an extension taken out, so that "_zepa-check" checks as "_zepa" would start.
 QString programNameForCheck(const QString& fileName);
 
+// The usage table's words on the command line:
+//   zepa --usage [FOLDER] [--csv FILE] [--html FILE]
+struct UsageArguments {
+    bool usage = false; ///< "--usage" was given
+    QString folder;     ///< the save base; empty: the one the program in its folder would use
+    QString csvFile;    ///< where to write the table for a spreadsheet; empty: nowhere
+    QString htmlFile;   ///< where to write it as a page; empty: nowhere
+    QString error;      ///< a usage error, for the terminal; the exit status is then 2
+};
+UsageArguments parseUsageArguments(const QStringList& arguments);
+
+inline constexpr char kUsageUsage[] = "usage: zepa --usage [FOLDER] [--csv FILE] [--html FILE]";
+
+// A copy of the program whose file name holds "usage" shows the usage table of the save
+// folder the program beside it would use.
+bool isUsageProgramName(const QString& fileName);
+// The program file name that copy stands for, as programNameForCheck does for "check".
+QString programNameForUsage(const QString& fileName);
+
 } // namespace zepa

@@ -1,5 +1,7 @@
 #include "check/CheckReport.h"
 
+#include "check/ReportPage.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,22 +63,45 @@ QString lineText(const CheckLine& line) {
     return text;
 }
 
-QString summaryLine(const CheckReport& report) {
-    return QStringLiteral("ページ %1 件、リンク %2 件: 問題 %3 件 / ぜんぶの問題 %4 件")
-        .arg(report.pages())
-        .arg(report.links())
-        .arg(report.linkProblems())
-        .arg(report.problems());
+// What was looked at, and the problems by where they are, so that no count reads as
+// another: "問題はぜんぶで 6 件 (ページのリンク 1 件、設定 2 件、名簿 3 件)".
+QStringList summaryLines(const CheckReport& report) {
+    QStringList lines{QStringLiteral("調べたもの: ページ %1 件、リンク %2 件")
+                          .arg(report.pages())
+                          .arg(report.links())};
+    QStringList parts;
+    for (const KindNames& kind : kKinds)
+        if (const int count = report.problems(kind.kind); count > 0)
+            parts << QStringLiteral("%1 %2 件")
+                         .arg(kind.kind == CheckSection::Kind::Page
+                                  ? QStringLiteral("ページのリンク")
+                                  : kindWord(kind.kind))
+                         .arg(count);
+    lines << (parts.isEmpty() ? QStringLiteral("問題はぜんぶで 0 件")
+                              : QStringLiteral("問題はぜんぶで %1 件 (%2)")
+                                    .arg(report.problems())
+                                    .arg(parts.join(QStringLiteral("、"))));
+    for (const QString& part : report.notChecked)
+        lines << QStringLiteral("調べられなかったもの: ") + part;
+    return lines;
 }
 
+// Without the pointer to the guide, which the terminal and the page each add their way.
 QString scriptLine(const CheckReport& report) {
-    return QStringLiteral("スクリプトでページを移るページ %1 件 (そのリンクは調べられません) → %2")
-        .arg(report.scriptPages())
-        .arg(guideLink(QStringLiteral("check-scripts")));
+    return QStringLiteral("スクリプトでページを移るページ %1 件 (そのリンクは調べられません) → ")
+        .arg(report.scriptPages());
 }
 
 QString modeWord(const CheckReport& report) {
     return report.classroom ? QStringLiteral("教室モード") : QStringLiteral("通常モード");
+}
+
+// The report's last sentence, in the terminal and on the page alike.
+QString verdict(const CheckReport& report) {
+    return report.problems() == 0 && report.notChecked.isEmpty()
+               ? QStringLiteral("問題はありません。")
+               : QStringLiteral("問題があります。%1 を見てください。")
+                     .arg(guideLink(QStringLiteral("check")));
 }
 
 QString escaped(const QString& text) {
@@ -97,6 +122,13 @@ int CheckReport::problems() const {
     return count;
 }
 
+int CheckReport::problems(CheckSection::Kind kind) const {
+    int count = 0;
+    for (const CheckSection& section : sections)
+        if (section.kind == kind) count += section.problems();
+    return count;
+}
+
 int CheckReport::pages() const {
     return int(std::ranges::count_if(
         sections, [](const CheckSection& s) { return s.kind == CheckSection::Kind::Page; }));
@@ -112,10 +144,7 @@ int CheckReport::links() const {
 }
 
 int CheckReport::linkProblems() const {
-    int count = 0;
-    for (const CheckSection& section : sections)
-        if (section.kind == CheckSection::Kind::Page) count += section.problems();
-    return count;
+    return problems(CheckSection::Kind::Page);
 }
 
 int CheckReport::scriptPages() const {
@@ -123,87 +152,115 @@ int CheckReport::scriptPages() const {
         std::ranges::count_if(sections, [](const CheckSection& s) { return s.scriptsNavigate; }));
 }
 
-QString reportText(const CheckReport& report) {
+QString visibleControls(const QString& text) {
     QString out;
-    out += QStringLiteral("教材のチェック: %1 (%2)\n").arg(report.folder, modeWord(report));
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20)
+            out += QLatin1Char('^') + QChar(char16_t(u + 0x40));
+        else if (u == 0x7F)
+            out += QStringLiteral("^?");
+        else if ((u >= 0x80 && u < 0xA0) || c.category() == QChar::Other_Format)
+            out += QStringLiteral("<U+%1>").arg(int(u), 4, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString reportText(const CheckReport& report) {
+    const auto v = visibleControls;
+    QString out;
+    out += QStringLiteral("教材のチェック: %1 (%2)\n").arg(v(report.folder), modeWord(report));
     if (!report.startAddress.isEmpty())
-        out += QStringLiteral("最初のページ: %1\n").arg(report.startAddress);
+        out += QStringLiteral("最初のページ: %1\n").arg(v(report.startAddress));
     if (!report.saveFolder.isEmpty())
-        out += QStringLiteral("作品をしまうフォルダ: %1\n").arg(report.saveFolder);
+        out += QStringLiteral("作品をしまうフォルダ: %1\n").arg(v(report.saveFolder));
 
     out += QStringLiteral("\n■ 問題 (%1 件)\n").arg(report.problems());
     for (const CheckSection& section : report.sections) {
         if (section.problems() == 0) continue;
-        out += QStringLiteral("[%1] %2\n").arg(kindWord(section.kind), section.file);
+        out += QStringLiteral("[%1] %2\n").arg(kindWord(section.kind), v(section.file));
         for (const CheckLine& line : section.lines) {
             if (line.mark != CheckMark::Problem) continue;
-            out += QStringLiteral("  × ") + lineText(line);
+            out += QStringLiteral("  × ") + v(lineText(line));
             if (!line.guide.isEmpty()) out += QStringLiteral(" → ") + guideLink(line.guide);
             out += QLatin1Char('\n');
             for (const QString& detail : line.details)
-                out += QStringLiteral("      ") + detail + QLatin1Char('\n');
+                out += QStringLiteral("      ") + v(detail) + QLatin1Char('\n');
         }
     }
 
     out += QStringLiteral("\n■ ファイルごと\n");
     for (const CheckSection& section : report.sections) {
-        out += QStringLiteral("[%1] %2").arg(kindWord(section.kind), section.file);
+        out += QStringLiteral("[%1] %2").arg(kindWord(section.kind), v(section.file));
         if (section.scriptsNavigate) out += QStringLiteral(" (スクリプトでページを移ります)");
         out += QLatin1Char('\n');
         for (const CheckLine& line : section.lines) {
-            out += QStringLiteral("  ") + markSign(line.mark) + QLatin1Char(' ') + lineText(line) +
-                   QLatin1Char('\n');
+            out += QStringLiteral("  ") + markSign(line.mark) + QLatin1Char(' ') +
+                   v(lineText(line)) + QLatin1Char('\n');
             for (const QString& detail : line.details)
-                out += QStringLiteral("      ") + detail + QLatin1Char('\n');
+                out += QStringLiteral("      ") + v(detail) + QLatin1Char('\n');
         }
     }
 
     out += QStringLiteral("\n■ まとめ\n");
-    out += summaryLine(report) + QLatin1Char('\n');
-    out += scriptLine(report) + QLatin1Char('\n');
-    out += report.problems() == 0 ? QStringLiteral("問題はありません。\n")
-                                  : QStringLiteral("問題があります。%1 を見てください。\n")
-                                        .arg(guideLink(QStringLiteral("check")));
+    for (const QString& line : summaryLines(report))
+        out += v(line) + QLatin1Char('\n');
+    out += scriptLine(report) + guideLink(QStringLiteral("check-scripts")) + QLatin1Char('\n');
+    out += verdict(report) + QLatin1Char('\n');
     return out;
 }
 
 QString reportHtmlMarker() {
-    return QStringLiteral("<meta name=\"generator\" content=\"zepa --check\">");
+    return reportPageMarker(QStringLiteral("zepa --check"));
 }
 
 QString reportHtml(const CheckReport& report) {
-    QString out;
-    out +=
-        QStringLiteral("<!DOCTYPE html>\n<html lang=\"ja\">\n<head>\n<meta charset=\"utf-8\">\n") +
-        reportHtmlMarker() +
-        QStringLiteral(
-            "\n<title>教材のチェック</title>\n<style>\n"
-            "body { font-family: \"Noto Sans CJK JP\", \"Noto Sans JP\", sans-serif; margin: 24px; "
-            "color: #222; background: #fff; }\n"
-            "h1 { font-size: 26px; } h2 { font-size: 20px; margin-top: 28px; }\n"
-            "table { border-collapse: collapse; width: 100%; }\n"
-            "td { border-bottom: 1px solid #ddd; padding: 6px 8px; vertical-align: top; }\n"
-            ".mark { display: inline-block; width: 22px; height: 22px; border-radius: 4px; }\n"
-            ".fine .mark { background: #2e9d3a; } .notice .mark { background: #f0a500; }\n"
-            ".problem .mark { background: #d0021b; } .problem td { background: #fff0f0; }\n"
-            ".details { color: #555; font-size: 13px; white-space: pre-wrap; }\n"
-            ".summary { font-size: 20px; font-weight: bold; }\n"
-            "</style>\n</head>\n<body>\n");
-    out += QStringLiteral("<h1>教材のチェック</h1>\n<p>%1 (%2)</p>\n")
-               .arg(escaped(report.folder), modeWord(report));
-    out += QStringLiteral("<p class=\"summary\">%1</p>\n<p>%2</p>\n")
-               .arg(escaped(summaryLine(report)), escaped(scriptLine(report)));
+    const auto link = [&report](const QString& anchor) {
+        const QString page =
+            report.guideAddress.isEmpty() ? QLatin1String(kTeacherGuide) : report.guideAddress;
+        return QStringLiteral("<a href=\"%1#%2\">%3</a>")
+            .arg(escaped(page), escaped(anchor), escaped(guideLink(anchor)));
+    };
+    const auto mark = [](CheckMark m) {
+        return QStringLiteral("<span class=\"mark\">%1</span>").arg(markSign(m));
+    };
+    const bool fine = report.problems() == 0 && report.notChecked.isEmpty();
+    // The terminal's last sentence, its pointer to the guide a link here.
+    const QString verdictLine = fine ? QStringLiteral("問題はありません。")
+                                     : QStringLiteral("問題があります。%1 を見てください。")
+                                           .arg(link(QStringLiteral("check")));
+    const QString verdictBlock =
+        QStringLiteral("<p class=\"verdict %1\">%2 %3</p>\n")
+            .arg(fine ? QStringLiteral("fine") : QStringLiteral("problem"),
+                 mark(fine ? CheckMark::Fine : CheckMark::Problem), verdictLine);
 
-    const auto section = [&out](const CheckSection& s, bool problemsOnly) {
+    QString out = reportPageStart(QStringLiteral("教材のチェック"), QStringLiteral("zepa --check"));
+    out += QStringLiteral("<h1>教材のチェック</h1>\n") + verdictBlock;
+    out += QStringLiteral("<p>%1 (%2)</p>\n").arg(escaped(report.folder), modeWord(report));
+    out += QStringLiteral("<p class=\"summary\">%1</p>\n<p>%2</p>\n")
+               .arg(escaped(summaryLines(report).join(QLatin1Char('\n'))),
+                    escaped(scriptLine(report)) + link(QStringLiteral("check-scripts")));
+    out += QStringLiteral(
+               "<table class=\"legend\"><tr class=\"fine\"><td>%1</td><td>緑</td>"
+               "<td>教材のとおりに動きます</td></tr>\n<tr class=\"notice\"><td>%2</td>"
+               "<td>だいだい</td><td>動きますが、先生が知っておくことがあります</td></tr>\n"
+               "<tr "
+               "class=\"problem\"><td>%3</td><td>赤</td><td>授業で失敗します。なおしてください</td>"
+               "</tr></table>\n")
+               .arg(mark(CheckMark::Fine), mark(CheckMark::Notice), mark(CheckMark::Problem));
+
+    const auto section = [&](const CheckSection& s, bool problemsOnly) {
         out += QStringLiteral("<h2>%1: %2%3</h2>\n<table>\n")
                    .arg(kindWord(s.kind), escaped(s.file),
                         s.scriptsNavigate ? QStringLiteral(" (スクリプトでページを移ります)")
                                           : QString());
         for (const CheckLine& line : s.lines) {
             if (problemsOnly && line.mark != CheckMark::Problem) continue;
-            out += QStringLiteral("<tr class=\"%1\"><td><span class=\"mark\" title=\"%2\"></span>"
-                                  "</td><td>%3</td><td>%4</td><td>%5")
-                       .arg(markKey(line.mark), markSign(line.mark),
+            out += QStringLiteral("<tr class=\"%1\"><td>%2</td><td>%3</td><td>%4</td><td>%5")
+                       .arg(markKey(line.mark), mark(line.mark),
                             line.line > 0 ? QString::number(line.line) : QString(),
                             escaped(line.label), escaped(line.link));
             out += QStringLiteral("</td><td>") + escaped(line.what);
@@ -211,7 +268,7 @@ QString reportHtml(const CheckReport& report) {
                 out += QStringLiteral("<div class=\"details\">") +
                        escaped(line.details.join(QLatin1Char('\n'))) + QStringLiteral("</div>");
             if (!line.guide.isEmpty())
-                out += QStringLiteral(" <small>(%1)</small>").arg(escaped(guideLink(line.guide)));
+                out += QStringLiteral(" <small>(%1)</small>").arg(link(line.guide));
             out += QStringLiteral("</td></tr>\n");
         }
         out += QStringLiteral("</table>\n");
@@ -224,7 +281,7 @@ QString reportHtml(const CheckReport& report) {
     out += QStringLiteral("<h2>ファイルごと</h2>\n");
     for (const CheckSection& s : report.sections)
         section(s, false);
-    out += QStringLiteral("</body>\n</html>\n");
+    out += QStringLiteral("<h2>まとめ</h2>\n") + verdictBlock + reportPageEnd();
     return out;
 }
 
@@ -250,11 +307,13 @@ QByteArray reportJson(const CheckReport& report) {
                                     {QStringLiteral("problems"), s.problems()},
                                     {QStringLiteral("lines"), lines}});
     }
-    const QJsonObject summary{{QStringLiteral("pages"), report.pages()},
-                              {QStringLiteral("links"), report.links()},
-                              {QStringLiteral("linkProblems"), report.linkProblems()},
-                              {QStringLiteral("problems"), report.problems()},
-                              {QStringLiteral("scriptPages"), report.scriptPages()}};
+    const QJsonObject summary{
+        {QStringLiteral("pages"), report.pages()},
+        {QStringLiteral("links"), report.links()},
+        {QStringLiteral("linkProblems"), report.linkProblems()},
+        {QStringLiteral("problems"), report.problems()},
+        {QStringLiteral("scriptPages"), report.scriptPages()},
+        {QStringLiteral("notChecked"), QJsonArray::fromStringList(report.notChecked)}};
     const QJsonObject root{{QStringLiteral("folder"), report.folder},
                            {QStringLiteral("classroom"), report.classroom},
                            {QStringLiteral("startAddress"), report.startAddress},

@@ -63,8 +63,12 @@ struct CheckReport {
     QString saveFolder;     ///< the pupils' save folder the program would use
     QString startAddress;
     std::vector<CheckSection> sections;
+    QStringList notChecked; ///< what the check could not look at, each with why
+    QString guideAddress;   ///< the guide's page that the report page links to (a file: URL);
+                            ///< empty: the guide's name, relative
 
     int problems() const;
+    int problems(CheckSection::Kind kind) const;
     int pages() const;
     int links() const;
     int linkProblems() const;
@@ -77,9 +81,16 @@ struct CheckReport {
 inline constexpr char kTeacherGuide[] = "docs/guide-ja.md";
 
 // The report for the terminal: problems first, grouped by file, then every file with its
-// lines, then the summary.
+// lines, then the summary. What the material wrote reaches the terminal with its control
+// characters shown (ESC as "^["), so that no roster line or setting can drive the terminal.
 QString reportText(const CheckReport& report);
-// The same as one page that any browser opens: inline style, no scripts, nothing fetched.
+// A text with its control characters in caret notation ("^[", "^?") and the C1 controls and
+// the marks that turn the direction of text as "<U+202E>"; a line break among them.
+QString visibleControls(const QString& text);
+// The same as one page that any browser opens: inline style, no scripts, nothing fetched. The
+// verdict comes first and last, every mark is its sign on its colour (a print in black and
+// white, or a teacher who cannot tell red from green, loses nothing), with a legend, and each
+// pointer to the guide is a link.
 QString reportHtml(const CheckReport& report);
 // The line near its top that marks a page as a report of the check.
 QString reportHtmlMarker();

@@ -18,7 +18,7 @@
 #include "platform/PathMapper.h"
 #include "shell/StartupSequence.h"
 
-#include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <QUrl>
 
@@ -89,21 +89,23 @@ public:
                           QStringLiteral("VUNO が見つかりません。ZEPA ははじまりません"),
                           QStringLiteral("vuno")));
             report_.sections.push_back(vuno);
+            report_.notChecked << QStringLiteral("設定、名簿、ページ: VUNO のフォルダー (vuno.exe) "
+                                                 "がないので、教材の場所が決まりません");
             return report_;
         }
         vuno.file = state_.VUNOEDIR;
         checkVuno(vuno);
         CheckSection settings{CheckSection::Kind::Settings, state_.RULE, {}, false};
-        const bool started = checkSettings(settings, vuno);
+        const bool pagesKnown = checkSettings(settings, vuno);
         report_.sections.push_back(settings);
         report_.sections.push_back(vuno);
-        if (!started) return report_;
 
+        // The rosters lie in VUNO's folder whatever the settings say.
         std::vector<CheckSection> rosters = checkRosters(text_, files_, state_.RULEDIR);
-        addChooserFitNotices(rosters, chooserWindowSize(text_.BLOAD(state_.RULE)));
+        if (pagesKnown) addChooserFitNotices(rosters, chooserWindowSize(text_.BLOAD(state_.RULE)));
         for (CheckSection& roster : rosters)
             report_.sections.push_back(std::move(roster));
-        crawl();
+        if (pagesKnown) crawl();
         return report_;
     }
 
@@ -125,14 +127,17 @@ private:
                                              QStringLiteral("vuno")));
     }
 
-    // False when the program would stop before its first page.
+    // False when no start page can be known, so that no page can be checked. A setting the
+    // program stops at is reported by its line, and the check reads on past it.
     bool checkSettings(CheckSection& settings, CheckSection& vuno) {
         const QString guide = QStringLiteral("settings-problems");
+        const QString pagesUnknown = QStringLiteral("ページ: %1ので、最初のページが決まりません");
         const std::optional<QByteArray> bytes = files_.readAll(state_.RULE);
         if (!bytes) {
             settings.lines.push_back(checkLine(
                 CheckMark::Problem, 0, QString(),
                 QStringLiteral("設定ファイルがありません。ZEPA ははじまりません"), guide));
+            report_.notChecked << pagesUnknown.arg(QStringLiteral("設定ファイルがない"));
             return false;
         }
         const bool marked = bytes->startsWith("\xEF\xBB\xBF") || bytes->startsWith("\xFF\xFE") ||
@@ -145,15 +150,13 @@ private:
         const QString text = text_.BLOAD(state_.RULE);
         for (CheckLine& problem : checkSettingsText(text))
             settings.lines.push_back(std::move(problem));
-        try {
-            if (!startup_.readSettings()) {
-                settings.lines.push_back(
-                    checkLine(CheckMark::Problem, 0, QString(),
-                              QStringLiteral("設定ファイルが空です。ページが開きません"), guide));
-                return false;
-            }
-        } catch (const ConversionError&) {
-            return false; // the number's own line says which
+        // A window size that is no number has its own line above; nothing else needs it.
+        if (!startup_.readSettings(BadNumbers::Skip)) {
+            settings.lines.push_back(
+                checkLine(CheckMark::Problem, 0, QString(),
+                          QStringLiteral("設定ファイルが空です。ページが開きません"), guide));
+            report_.notChecked << pagesUnknown.arg(QStringLiteral("設定ファイルが空な"));
+            return false;
         }
         startup_.composeSaveFolder();
         startup_.resolveStartAddress();
@@ -263,9 +266,8 @@ private:
             !isHtml(decision.link.extension))
             return;
         const QString page = existingFileCandidate(decision.link);
-        const QString host = files_.hostPath(page);
-        if (host.isEmpty()) return;
-        const QString key = QFileInfo(host).canonicalFilePath();
+        // The host path names each page once: the mapping resolves "..", "." and case.
+        const QString key = files_.hostPath(page);
         if (key.isEmpty() || seen_.contains(key)) return;
         seen_.insert(key);
         queue_.push_back(page);
@@ -441,7 +443,7 @@ private:
             l.what += QStringLiteral(" (ZEPA はそのあと終わります)");
         if (!r.local || !probe_) return;
         const QString program = existingFileCandidate(r);
-        if (const QString why = probe_(program); !why.isEmpty()) {
+        if (const QString why = probed(program); !why.isEmpty()) {
             l.setOutcome(CheckMark::Problem, QStringLiteral("プログラムを起動できません: ") + why,
                          QStringLiteral("link-program"));
         }
@@ -490,7 +492,29 @@ private:
         return problems;
     }
 
+    // What is wrong with a program as the shell would start it, asked once for each: material
+    // links to the same tool from many pages.
+    QString probed(const QString& program) {
+        const auto known = probes_.constFind(program);
+        if (known != probes_.cend()) return *known;
+        return *probes_.insert(program, probe_(program));
+    }
+
+    // Each manifest is read once: many pages link to the same one.
     template <typename Add> void manifestProblems(const LinkDecision& d, const Add& add) {
+        auto known = manifests_.constFind(d.link.path);
+        if (known == manifests_.cend()) {
+            QList<std::pair<QString, QString>> found;
+            readManifest(d, [&found](const QString& what, const QString& guide) {
+                found.append({what, guide});
+            });
+            known = manifests_.insert(d.link.path, found);
+        }
+        for (const auto& [what, guide] : *known)
+            add(what, guide);
+    }
+
+    template <typename Add> void readManifest(const LinkDecision& d, const Add& add) {
         QString manifest;
         try {
             manifest = text_.BLOAD(d.link.path);
@@ -547,6 +571,8 @@ private:
     CheckReport report_;
     std::deque<QString> queue_;
     QSet<QString> seen_;
+    QHash<QString, QString> probes_;
+    QHash<QString, QList<std::pair<QString, QString>>> manifests_;
 };
 
 } // namespace

@@ -112,6 +112,10 @@ bool PathMapper::isWindowsAbsolute(const QString& path) {
 }
 
 QString PathMapper::toHost(const QString& windowsPath) const {
+    return toHost(windowsPath, findEntry);
+}
+
+QString PathMapper::toHost(const QString& windowsPath, const EntryFinder& find) const {
     QString path = windowsPath;
     path.replace(u'/', u'\\');
     if (path.isEmpty() || path.contains(QChar(0))) return {};
@@ -160,7 +164,7 @@ QString PathMapper::toHost(const QString& windowsPath) const {
     bool onDisk = true;
     for (const QString& part : parts) {
         // Below the first missing component nothing can be found, so no folder is listed.
-        const std::optional<QString> found = onDisk ? findEntry(host, part) : std::nullopt;
+        const std::optional<QString> found = onDisk ? find(host, part) : std::nullopt;
         onDisk = found.has_value();
         host = joinHost(host, found.value_or(part));
     }

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace zepa {
 
@@ -33,6 +35,11 @@ public:
     // or share, a name Windows would refuse). A relative path is taken from the process's
     // current folder.
     QString toHost(const QString& windowsPath) const;
+    // The same, with the entry of a host folder that is a name apart from case found by
+    // `find` (nothing when there is none): a caller that keeps listings asks no disk.
+    using EntryFinder =
+        std::function<std::optional<QString>(const QString& folder, const QString& name)>;
+    QString toHost(const QString& windowsPath, const EntryFinder& find) const;
     // The Windows form of an absolute host path ("/srv/a" -> "Z:\srv\a",
     // "/mnt/share/a" -> "\\server\share\a"); empty when no root holds it or a name in it
     // holds a "\".

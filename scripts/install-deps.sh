@@ -25,6 +25,7 @@ packages=(
     xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire
     fonts-noto-cjk
     patchelf icu-devtools binutils python3-fonttools xorriso zstd squashfs-tools squashfuse fuseiso fuse3 util-linux
+    cmark-gfm
     clang clang-format-14 clang-tidy-14 libclang-rt-14-dev cppcheck
 )
 if [ "${1:-}" = "--bench" ]; then

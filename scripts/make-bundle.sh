@@ -10,7 +10,7 @@
 #   bash scripts/make-bundle.sh --out DIR       into DIR instead of dist/
 #   bash scripts/make-bundle.sh --no-archive    only the folder (and the image when asked)
 #   bash scripts/make-bundle.sh --build DIR     from the build in DIR instead of build/
-# Needs the Release build (bash scripts/build.sh) and patchelf, icupkg, xorriso and zstd
+# Needs the Release build (bash scripts/build.sh) and patchelf, icupkg, xorriso, zstd and cmark-gfm
 # (scripts/install-deps.sh installs them).
 set -euo pipefail
 caller=$PWD
@@ -249,6 +249,31 @@ EOF
 
 # The demo material and VUNO's folder, as scripts/layout-demo.sh lays them out.
 cp -r demo/. "$dest/"
+
+# The teachers' guide travels with the program: as written, and as a page any browser opens,
+# where the check's report links point. The guide's own anchors are raw HTML, hence --unsafe;
+# the text is ours.
+mkdir -p "$dest/docs"
+cp docs/guide-ja.md "$dest/docs/"
+{
+    cat <<'EOF'
+<!DOCTYPE html>
+<html lang="ja">
+<head>
+<meta charset="utf-8">
+<title>ZEPA 先生のための手引き</title>
+<style>
+body { font-family: "Noto Sans CJK JP", "Noto Sans JP", sans-serif; margin: 24px auto;
+       max-width: 60em; padding: 0 16px; color: #222; background: #fff; line-height: 1.6; }
+table { border-collapse: collapse; } th, td { border: 1px solid #ccc; padding: 4px 8px; }
+pre { background: #f4f4f4; padding: 8px; overflow-x: auto; } code { background: #f4f4f4; }
+</style>
+</head>
+<body>
+EOF
+    cmark-gfm --unsafe --extension table --extension autolink docs/guide-ja.md
+    printf '</body>\n</html>\n'
+} >"$dest/docs/guide-ja.html"
 
 find "$dest" -type d -exec chmod 755 {} +
 find "$dest" -type f -exec chmod a+r,go-w {} +

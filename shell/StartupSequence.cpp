@@ -9,6 +9,8 @@
 
 #include <QSet>
 
+#include <optional>
+
 namespace zepa {
 namespace {
 
@@ -76,7 +78,7 @@ bool StartupSequence::decideLayout() {
     return true;
 }
 
-bool StartupSequence::readSettings() {
+bool StartupSequence::readSettings(BadNumbers badNumbers) {
     MainState& s = state_;
     try {
         TT_ = text_.BLOAD(s.RULE);
@@ -90,12 +92,14 @@ bool StartupSequence::readSettings() {
         return tagValue(TT_, QLatin1Char('<') + name + QLatin1Char('>'),
                         QStringLiteral("</") + name + QLatin1Char('>'));
     };
-    // A number the settings must hold; a wrong one is named with its tag and line.
-    const auto number = [&](const char* tag, bool emptyIsZero) {
+    // A number the settings must hold; a wrong one is named with its tag and line, unless the
+    // caller reads on past it.
+    const auto number = [&](const char* tag, int (*convert)(const QString&)) -> std::optional<int> {
         const QString text = value(tag);
         try {
-            return emptyIsZero ? toIntegerOrZero(text) : toInteger(text);
+            return convert(text);
         } catch (const ConversionError&) {
+            if (badNumbers != BadNumbers::Stop) return std::nullopt;
             const QString name = QString::fromLatin1(tag);
             qsizetype at = TT_.indexOf(QLatin1Char('<') + name + QLatin1Char('>'));
             if (at < 0) at = TT_.indexOf(QStringLiteral("</") + name + QLatin1Char('>'));
@@ -104,10 +108,10 @@ bool StartupSequence::readSettings() {
         }
     };
 
-    window_.setOuterHeight(number("TATE", false));
-    s.YY = number("VNYY", true);
-    window_.setOuterWidth(number("YOKO", false));
-    s.XX = number("VNXX", true);
+    if (const auto height = number("TATE", toInteger)) window_.setOuterHeight(*height);
+    s.YY = number("VNYY", toIntegerOrZero).value_or(0);
+    if (const auto width = number("YOKO", toInteger)) window_.setOuterWidth(*width);
+    s.XX = number("VNXX", toIntegerOrZero).value_or(0);
     s.HOME = homeAddress(value("HOME"));
     s.OPEN1 = value("OPEN1");
     s.OPEN2 = value("OPEN2");

@@ -7,6 +7,12 @@
 
 namespace zepa {
 
+// What readSettings does with a window size that is no number.
+enum class BadNumbers {
+    Stop, ///< throws ConversionError, as the program does at start
+    Skip, ///< leaves that size unset and reads on: the check wants every other value
+};
+
 // How the start-up sequence ended.
 enum class StartupOutcome {
     VunoMissing,    // the main window was asked to close
@@ -28,7 +34,8 @@ public:
 
     // The separate rules, in the order the sequence runs them.
     bool decideLayout(); // false when VUNO is missing
-    bool readSettings(); // false when the settings text is empty
+    // False when the settings text is empty.
+    bool readSettings(BadNumbers badNumbers = BadNumbers::Stop);
     void composeSaveFolder();
     void copyStarterWorks();
     void resolveStartAddress();

@@ -238,10 +238,30 @@ void TForm1::closeEvent(QCloseEvent* event) {
         // Before the goodbye notice serves events: an unfinished transfer must not end as
         // a success, nor start what its caller queued after it.
         downloads_.shutDown();
-        guarded([this] { FormClose(state_, text_, platform_, *this); });
+        guarded([this] {
+            if (quietClose_)
+                writeUsageLog(state_, text_, platform_);
+            else
+                FormClose(state_, text_, platform_, *this);
+        });
     }
     event->accept();
     QCoreApplication::quit();
+}
+
+void TForm1::endSession() {
+    quietClose_ = true;
+    close();
+}
+
+void TForm1::displayLost() {
+    if (closing_) return;
+    closing_ = true;
+    try {
+        writeUsageLog(state_, text_, platform_);
+    } catch (const ZepaError& error) {
+        qCInfo(lcShell).noquote() << "No usage log at the display's loss:" << error.message();
+    }
 }
 
 void TForm1::MATE(const QString& line1, const QString& line2) {

@@ -51,6 +51,13 @@ public:
     // Runs once, after the first page has loaded: work that may wait until then.
     std::function<void()> firstPageLoaded;
 
+    // The session ends (logout, shutdown): closes as the close box does, without the
+    // goodbye notice that nobody would see.
+    void endSession();
+    // The display is gone and the process is ending: the usage log, unless the close already
+    // ran. No window is touched.
+    void displayLost();
+
     // Starting VUNO, programs and chosen works.
     Openers& openers() { return openers_; }
     // Where the open-works dialog started last (empty until it was shown), for the region
@@ -148,6 +155,7 @@ private:
     // The first page is asked for, and the window waits for the filter's word on it.
     bool firstPageHeld_ = false;
     bool closing_ = false;
+    bool quietClose_ = false; ///< the close shows no goodbye notice
 };
 
 } // namespace zepa

@@ -26,6 +26,10 @@ QString usageLogText(const QString& programFile, const QString& vunoFolder,
 void FormClose(const MainState& state, TextFiles& text, Platform& platform,
                MainWindowPort& window) {
     window.MATE(QStringLiteral("おわります"), QStringLiteral("--- おまちください ---"));
+    writeUsageLog(state, text, platform);
+}
+
+void writeUsageLog(const MainState& state, TextFiles& text, Platform& platform) {
     if (state.DVD) return;
     // Before the save folder exists there is no run to describe, and a log relative to
     // whatever folder is current would land in a stranger's folder.

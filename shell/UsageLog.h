@@ -24,5 +24,7 @@ QString usageLogText(const QString& programFile, const QString& vunoFolder,
 // log. Nothing is written on a read-only medium, before the save folder was composed, or
 // over an existing log.
 void FormClose(const MainState& state, TextFiles& text, Platform& platform, MainWindowPort& window);
+// The close handler's log alone, for a close that has no time or no display for the notice.
+void writeUsageLog(const MainState& state, TextFiles& text, Platform& platform);
 
 } // namespace zepa

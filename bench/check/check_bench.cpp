@@ -1,7 +1,12 @@
 // `zepa --check` over generated material of 500 pages and 5,000 links: every page links to
 // ten others of every kind the filter knows (pages, works, material, programs, manifests,
 // lists, outside sites, web pages and a missing file now and then). The built program runs
-// as a teacher would run it, without a display; the figure is the median of five runs.
+// as a teacher would run it, without a display, on a local folder and with the material on
+// a real SMB share (smbd on 127.0.0.1, mounted through smbnetfs), where every file-system
+// call is a round trip to the server. The figures: the median of five runs, and the calls
+// that name a path of the material (strace -f -y), per link.
+
+#include "SambaShare.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -52,12 +58,8 @@ QByteArray pageText(int n) {
     return body + "</body></html>\n";
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString root = dir.path();
+// Lays the material out below `root`.
+void generate(const QString& root) {
     QDir().mkpath(root + QStringLiteral("/VUNO/Graphics"));
     QFile::copy(QStringLiteral(ZEPA_BIN_DIR "/vuno"), root + QStringLiteral("/VUNO/vuno.exe"));
     QFile::setPermissions(root + QStringLiteral("/VUNO/vuno.exe"),
@@ -75,29 +77,107 @@ int main(int argc, char** argv) {
     write(root + QStringLiteral("/works/add.css"), "a.txt#Graphics&");
     for (int n = 0; n < kPages; ++n)
         write(root + QStringLiteral("/pages/p%1.html").arg(n), pageText(n));
+}
 
+// The share as the school's PCs name it, for ZEPA_DRIVES: the mount's own path holds
+// "127.0.0.1:PORT", a colon that no Windows name may hold.
+QString drives;
+
+QProcessEnvironment withoutDisplay() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    if (!drives.isEmpty()) env.insert(QStringLiteral("ZEPA_DRIVES"), drives);
+    return env;
+}
+
+struct Timing {
     std::vector<qint64> times;
-    QByteArray summary;
+    QByteArray summary; ///< the report's summary lines
+};
+
+Timing timed(const QString& root) {
+    Timing timing;
     for (int run = 0; run < kRuns; ++run) {
         QProcess check;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(QStringLiteral("DISPLAY"));
-        check.setProcessEnvironment(env);
+        check.setProcessEnvironment(withoutDisplay());
         QElapsedTimer clock;
         clock.start();
         check.start(QStringLiteral(ZEPA_BIN_DIR "/zepa"), {QStringLiteral("--check"), root});
-        check.waitForFinished(120000);
-        times.push_back(clock.elapsed());
+        check.waitForFinished(300000);
+        timing.times.push_back(clock.elapsed());
         const QByteArray out = check.readAllStandardOutput();
-        summary = out.mid(out.indexOf("ページ "));
-        summary.truncate(summary.indexOf('\n'));
+        timing.summary = out.mid(out.indexOf("調べたもの"));
+        timing.summary.truncate(timing.summary.indexOf("\nスクリプト"));
     }
-    std::ranges::sort(times);
-    std::printf("material: %d pages, %d links\n", kPages, kPages * kLinksPerPage);
-    std::printf("report: %s\n", summary.constData());
-    std::printf(
-        "zepa --check: median %lld ms, fastest %lld ms, slowest %lld ms (target < 2000 ms)\n",
-        static_cast<long long>(times[times.size() / 2]), static_cast<long long>(times.front()),
-        static_cast<long long>(times.back()));
+    std::ranges::sort(timing.times);
+    return timing;
+}
+
+// The system calls of one run that name a path below `root`, by name.
+std::map<QByteArray, int> callsOn(const QString& root) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("trace"));
+    QProcess strace;
+    strace.setProcessEnvironment(withoutDisplay());
+    strace.start(QStringLiteral("strace"),
+                 {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-o"), out,
+                  QStringLiteral(ZEPA_BIN_DIR "/zepa"), QStringLiteral("--check"), root});
+    strace.waitForFinished(600000);
+    QFile file(out);
+    std::map<QByteArray, int> calls;
+    if (!file.open(QIODevice::ReadOnly)) return calls;
+    const QByteArray place = root.toUtf8();
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.contains(place)) continue;
+        // "1234  name(args) = result": the name follows the pid.
+        const QByteArray call = line.mid(line.indexOf(' ')).trimmed();
+        ++calls[call.left(call.indexOf('('))];
+    }
+    return calls;
+}
+
+void print(const char* where, const Timing& timing, double targetMs) {
+    std::printf("%s: median %lld ms, fastest %lld ms, slowest %lld ms (target < %.0f ms)\n", where,
+                static_cast<long long>(timing.times[timing.times.size() / 2]),
+                static_cast<long long>(timing.times.front()),
+                static_cast<long long>(timing.times.back()), targetMs);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int links = kPages * kLinksPerPage;
+    std::printf("material: %d pages, %d links\n", kPages, links);
+
+    QTemporaryDir dir;
+    generate(dir.path());
+    const Timing local = timed(dir.path());
+    std::printf("report:\n%s\n", local.summary.constData());
+    print("local folder", local, 2000);
+
+    zepa::testing::SambaShare share;
+    if (!share.failure().isEmpty()) {
+        std::printf("no share: %s\n", qPrintable(share.failure()));
+        return 1;
+    }
+    drives = share.driveSetting(QStringLiteral("\\\\school\\material"));
+    const QString root = share.mounted() + QStringLiteral("/material");
+    generate(root);
+    const Timing onShare = timed(root);
+    if (onShare.summary != local.summary) {
+        std::printf("the report on the share differs:\n%s\n", onShare.summary.constData());
+        return 1;
+    }
+    print("SMB share", onShare, 2000);
+    int total = 0;
+    QByteArray names;
+    for (const auto& [name, count] : callsOn(root)) {
+        total += count;
+        names += " " + name + " " + QByteArray::number(count);
+    }
+    std::printf("file-system calls on the share: %d, %.2f per link (target <= 1):%s\n", total,
+                double(total) / links, names.constData());
     return 0;
 }

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -307,6 +308,35 @@ TEST_F(BundleE2E, StartsFromTheDvdImage) {
                     .isExecutable())
         << "the image lost the execute bits";
     startsOnItsOwn(bundle->imageAt + QStringLiteral("/zepa"), bundle->imageAt);
+}
+
+// The guide travels with the program, and the check's report page, wherever it is written,
+// links into the copy that lies beside the program, to sections that are there.
+TEST_F(BundleE2E, TheChecksReportLinksIntoTheGuideTheFolderCarries) {
+    const QString guide = bundle->folder + QStringLiteral("/docs/guide-ja.html");
+    ASSERT_TRUE(QFileInfo(bundle->folder + QStringLiteral("/docs/guide-ja.md")).isFile());
+    QFile page(guide);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << "no guide page in the folder";
+    const QString text = QString::fromUtf8(page.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("<meta charset=\"utf-8\">")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<table>"))) << "the guide's tables are tables";
+
+    const QString report = layout.host(QStringLiteral("report.html"));
+    EXPECT_EQ(run(bundle->folder + QStringLiteral("/zepa"),
+                  {QStringLiteral("--check"), bundle->folder, QStringLiteral("--html"), report}),
+              QString());
+    QFile written(report);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(written.readAll());
+    const QRegularExpression link(QStringLiteral("<a href=\"([^\"#]*)#([a-z-]+)\">"));
+    int links = 0;
+    for (auto it = link.globalMatch(html); it.hasNext(); ++links) {
+        const QRegularExpressionMatch m = it.next();
+        EXPECT_EQ(m.captured(1), QUrl::fromLocalFile(guide).toString());
+        EXPECT_TRUE(text.contains(QStringLiteral("<a id=\"%1\"></a>").arg(m.captured(2))))
+            << "no section " << m.captured(2).toStdString();
+    }
+    EXPECT_GE(links, 10);
 }
 
 TEST_F(BundleE2E, WithoutTheBundledFontTheHeadingIsBoxes) {

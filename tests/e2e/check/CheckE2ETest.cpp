@@ -1,8 +1,12 @@
-// The check of the material in the built program: in a terminal without any display, and as
-// the copy named for checking, which shows its report in ZEPA's own browser under Xvfb.
+// The teachers' commands in the built program: the check of the material in a terminal
+// without any display, and as the copy named for checking, which shows its report in ZEPA's
+// own browser under Xvfb; the usage table of a class on the school's share.
 
 #include "Harness.h"
+#include "SambaShare.h"
+#include "platform/posix/IconvCodec.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -63,7 +67,8 @@ TEST(CheckCommand, ReportsTheBrokenLinkWithoutADisplayAndWritesTheReportPage) {
     const QString report = QString::fromUtf8(text.out);
     EXPECT_TRUE(report.contains(u("「ない」 教材/ない.vnx → 見つかりません")))
         << text.out.toStdString();
-    EXPECT_TRUE(report.contains(u("リンク 2 件: 問題 1 件"))) << text.out.toStdString();
+    EXPECT_TRUE(report.contains(u("リンク 2 件\n問題はぜんぶで 1 件 (ページのリンク 1 件)\n")))
+        << text.out.toStdString();
     QFile html(page);
     ASSERT_TRUE(html.open(QIODevice::ReadOnly));
     EXPECT_TRUE(html.readAll().contains("class=\"problem\""));
@@ -124,7 +129,7 @@ TEST(CheckingCopy, ShowsTheReportWithItsMarksInZepasBrowser) {
     ASSERT_NE(window, 0U) << run.output().toStdString();
 
     // The page is drawn once the marks show: a red one for the broken link, a green one for the
-    // good link. A mark is a square of 22 pixels with rounded corners.
+    // good link. A mark is a square of 26 pixels with rounded corners and its sign in white.
     QTemporaryDir shots;
     const QString shot = shots.filePath(u("screen.png"));
     int red = 0, green = 0;
@@ -144,6 +149,114 @@ TEST(CheckingCopy, ShowsTheReportWithItsMarksInZepasBrowser) {
     ASSERT_TRUE(run.waitForExit(20000));
     EXPECT_EQ(run.exitCode(), 1);
     EXPECT_FALSE(layout.exists(u("作品")));
+    EXPECT_TRUE(run.unexpectedMessages().isEmpty())
+        << run.unexpectedMessages().join(u'\n').toStdString();
+}
+
+// A class of forty on the share, as the chooser left their folders: three never ran ZEPA to
+// its end, and one name holds a comma after a leading "=". The logs are in the ANSI code page.
+TEST(UsageCommand, GathersAClassOnTheShareIntoOneTable) {
+    zepa::testing::SambaShare share;
+    ASSERT_EQ(share.failure(), QString());
+    const QString base = share.mounted() + u("/P/作品");
+    const zepa::IconvCodec ansi("CP932");
+    QStringList names;
+    for (int i = 1; i <= 40; ++i)
+        names << (i == 7 ? u("=たなか,ゆう") : u("せいと%1").arg(i, 2, 10, QLatin1Char('0')));
+    for (int i = 0; i < 40; ++i) {
+        const QString folder = base + (i < 20 ? u("/３年/１組/") : u("/３年/２組/")) + names.at(i);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (i == 3 || i == 17 || i == 33) continue; // no log
+        const QString log = u("ZEPA=,\\\\school\\material\\P\\_zepa.exe\r\n"
+                              "VUNOフォルダ=,\\\\school\\material\\P\\VUNO\\\r\n"
+                              "開始時刻=,2027/01/08,9:%1:00\r\n終了時刻=,2027/01/08,9:50:30\r\n")
+                                .arg(i % 10 + 10);
+        ASSERT_TRUE(put(folder + u("/ZEPADATE.csv"), ansi.encode(log)));
+    }
+    // A pupil's own folder from a fetched list is no pupil.
+    ASSERT_TRUE(QDir().mkpath(base + u("/３年/１組/せいと01/ほしぐみ")));
+    const auto served = [&] {
+        QStringList tree;
+        QDirIterator it(share.serverFolder(),
+                        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            tree << it.next();
+        tree.sort();
+        return tree;
+    };
+    const QStringList before = served();
+
+    QTemporaryDir out;
+    const QString csv = out.filePath(u("class.csv"));
+    const QString html = out.filePath(u("class.html"));
+    const TerminalRun run = runWithoutDisplay(
+        builtProgram(u("zepa")), {u("--usage"), base, u("--csv"), csv, u("--html"), html});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString text = QString::fromUtf8(run.out);
+    EXPECT_TRUE(text.contains(u("ぜんぶで 40 人: 記録あり 37 人、記録なし 3 人")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        u("３年 +１組 +せいと01 +あり +_zepa.exe +2027/01/08 9:10:00 +2027/01/08 9:50:30 +40\n"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(u("３年 +２組 +せいと34 +なし\n"))))
+        << text.toStdString();
+
+    QFile table(csv);
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly));
+    const QByteArray bytes = table.readAll();
+    EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" +
+                                 u("学年,組,名前,記録,プログラム,開始,終了,分\r\n").toUtf8()));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines.size(), 41);
+    EXPECT_TRUE(lines.contains(u("３年,１組,\"'=たなか,ゆう\",あり,_zepa.exe,2027/01/08 9:16:00,"
+                                 "2027/01/08 9:50:30,34")))
+        << bytes.toStdString();
+    EXPECT_EQ(lines.filter(u(",なし,")).size(), 3);
+    for (const QString& line : lines)
+        for (const QString& cell : line.split(u','))
+            EXPECT_FALSE(cell.startsWith(u'=') || cell.startsWith(u'+') || cell.startsWith(u'@'))
+                << line.toStdString();
+
+    QFile page(html);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString shown = QString::fromUtf8(page.readAll());
+    EXPECT_EQ(shown.count(u("<tr")), 41);
+    EXPECT_EQ(shown.count(u("<tr class=\"missing\">")), 3);
+    EXPECT_TRUE(shown.contains(u("<td>=たなか,ゆう</td>")));
+    EXPECT_FALSE(shown.contains(u("<script")));
+
+    EXPECT_EQ(served(), before) << "nothing is written into the save folders";
+    // Nor next to the pupils' works, where the next run would find it.
+    EXPECT_EQ(runWithoutDisplay(builtProgram(u("zepa")),
+                                {u("--usage"), base, u("--csv"), base + u("/class.csv")})
+                  .exitCode,
+              2);
+    EXPECT_EQ(served(), before);
+}
+
+// The copy named for the table shows the save folder of the program beside it in ZEPA's window.
+TEST(UsageCopy, ShowsTheTableOfItsSaveFolderInZepasBrowser) {
+    Xvfb display;
+    ASSERT_TRUE(display.ok());
+    Layout layout;
+    layOut(layout, u("_zepa-usage"));
+    layout.write(u("作品/１年/１組/あおい/ZEPADATE.csv"),
+                 "ZEPA=,Z:\\P\\_zepa\r\n\x8aJ\x8en\x8e\x9e\x8d\x8f=,2027/01/08,9:00:00\r\n"
+                 "\x8fI\x97\xb9\x8e\x9e\x8d\x8f=,2027/01/08,9:30:00\r\n");
+    layout.mkdir(u("作品/１年/１組/はると"));
+    ProgramRun run(display, layout);
+    run.start(layout.host(u("_zepa-usage")), layout.host());
+    const Screen screen(display);
+    const quint32 window = screen.waitForWindow(u("利用の記録: 2 人"), 60000);
+    ASSERT_NE(window, 0U) << run.output().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(run.output())
+                    .contains(QRegularExpression(
+                        u("あおい +あり +_zepa +2027/01/08 9:00:00 +2027/01/08 9:30:00 +30\n"))))
+        << run.output().toStdString();
+    EXPECT_TRUE(screen.closeWindow(window));
+    ASSERT_TRUE(run.waitForExit(20000));
+    EXPECT_EQ(run.exitCode(), 0);
     EXPECT_TRUE(run.unexpectedMessages().isEmpty())
         << run.unexpectedMessages().join(u'\n').toStdString();
 }

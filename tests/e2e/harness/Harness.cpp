@@ -17,6 +17,8 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+
 #ifndef ZEPA_BIN_DIR
 #error "ZEPA_BIN_DIR must name the folder of the built programs"
 #endif
@@ -72,6 +74,18 @@ void Desktop::addTo(QProcessEnvironment& env) const {
 
 // --- Xvfb -------------------------------------------------------------------------------
 
+bool put(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool copyProgram(const QString& from, const QString& to) {
+    QDir().mkpath(QFileInfo(to).path());
+    return QFile::copy(from, to) &&
+           QFile::setPermissions(to, QFile::permissions(to) | QFile::ExeOwner | QFile::ExeUser);
+}
+
 Xvfb::Xvfb(const QString& screen) {
     // A display number of our own, away from the low numbers that other servers on this
     // machine reuse at once: a server that is going away removes its socket by name, and
@@ -104,6 +118,10 @@ Xvfb::Xvfb(const QString& screen) {
 }
 
 Xvfb::~Xvfb() {
+    stop();
+}
+
+void Xvfb::stop() {
     if (process_.state() != QProcess::NotRunning) {
         process_.terminate();
         if (!process_.waitForFinished(5000)) process_.kill();
@@ -585,7 +603,10 @@ QStringList ProgramRun::unexpectedMessages() {
         QStringLiteral("^(warning|critical|fatal) |ASSERT|terminate called"));
     QStringList unexpected;
     for (const QString& line : QString::fromUtf8(output()).split(u'\n'))
-        if (bad.match(line).hasMatch() && !harmless.match(line).hasMatch()) unexpected << line;
+        if (bad.match(line).hasMatch() && !harmless.match(line).hasMatch() &&
+            std::ranges::none_of(allowed_,
+                                 [&line](const QString& text) { return line.contains(text); }))
+            unexpected << line;
     return unexpected;
 }
 

@@ -24,6 +24,11 @@ QString builtProgram(const QString& name);
 // ProgramRun::startWithoutSystemQt hides to stand for a PC without a Japanese font.
 QString japaneseFontFolders();
 
+// Writes a file at a host path, its folders made first; true when every byte went.
+bool put(const QString& path, const QByteArray& bytes);
+// Copies a built program to a host path (its folders made first) and lets it run.
+bool copyProgram(const QString& from, const QString& to);
+
 // Serves window events (and the HTTP server) until `condition` holds or `timeoutMs` passes.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 
@@ -67,6 +72,8 @@ class Xvfb : public Desktop {
 public:
     explicit Xvfb(const QString& screen = QStringLiteral("1280x1024x24"));
     ~Xvfb() override;
+    // Ends the server now, as a session's end takes the display from its programs.
+    void stop();
 
 private:
     QProcess process_;
@@ -190,9 +197,12 @@ public:
     // or "terminate called", minus the reviewed ignore list. Checked when the run ends: any
     // such line fails the test.
     QStringList unexpectedMessages();
+    // A line the test itself provokes (the display taken away) is no finding in this run.
+    void allowMessage(const QString& text) { allowed_ << text; }
 
 private:
     QProcessEnvironment environment() const;
+    QStringList allowed_;
     const Desktop& display_;
     const Layout& layout_;
     const StubOpener* opener_;

@@ -30,21 +30,9 @@ QString u(const char* text) {
     return QString::fromUtf8(text);
 }
 
-bool put(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 QByteArray read(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool copyProgram(const QString& from, const QString& to) {
-    QDir().mkpath(QFileInfo(to).path());
-    return QFile::copy(from, to) &&
-           QFile::setPermissions(to, QFile::permissions(to) | QFile::ExeOwner | QFile::ExeUser);
 }
 
 // Ends the stand-in VUNOs a test started, whatever way it ends.

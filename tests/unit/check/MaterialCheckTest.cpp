@@ -1,6 +1,7 @@
 #include "check/MaterialCheck.h"
 #include "fakes/TempDir.h"
 #include "platform/posix/IconvCodec.h"
+#include "platform/posix/ListedFiles.h"
 #include "platform/posix/PosixFiles.h"
 
 #include <QDirIterator>
@@ -45,9 +46,11 @@ protected:
             dir.write(QString::fromUtf8(path), bytes);
     }
 
+    // Through the listing view, as the program checks.
     CheckReport check(const QString& programName = QStringLiteral("zepa")) {
-        MaterialCheck checker(files, ansi, [this](const QString& program) {
-            return files.fileExists(program) ? QString() : QStringLiteral("none");
+        ListedFiles listed(files, PathMapper());
+        MaterialCheck checker(listed, ansi, [&listed](const QString& program) {
+            return listed.fileExists(program) ? QString() : QStringLiteral("none");
         });
         return checker.run({dir.win(), programName, dir.win(QStringLiteral("Desktop"))});
     }
@@ -118,103 +121,151 @@ TEST_P(OneFaultTree, GivesOneLineAndItsExitStatus) {
     expectGuideHasEverySection(report);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Trees, OneFaultTree,
-    ::testing::Values(
-        TreeCase{"MissingLocalFile",
-                 {{"index.html", page("<p>x</p>\n<a href=\"教材/ない.vnx\">ないさくひん</a>")}},
-                 "ない.vnx",
-                 "check-missing",
-                 1,
-                 5},
-        // The anchor of a local link is cut before its extension is read.
-        TreeCase{"DottedAnchorOfAPageThatIsThere",
-                 {{"教材/dbm.html", page("<p id=\"module-dbm.dumb\">dbm</p>")},
-                  {"index.html", page("<a href=\"教材/dbm.html#module-dbm.dumb\">dbm.dumb</a>")}},
-                 "dbm.dumb",
-                 "link-page",
-                 0},
-        TreeCase{
-            "DottedAnchorOfAMissingPage",
-            {{"index.html", page("<a href=\"教材/ない.html#module-dbm.dumb\">ないページ</a>")}},
-            "ないページ",
-            "check-missing",
-            1},
-        TreeCase{
-            "CaseOnlyDifferenceIsFound",
-            {{"教材/Star.VNX", "star"}, {"index.html", page("<a href=\"教材/star.vnx\">ほし</a>")}},
-            "ほし",
-            "link-project",
-            0},
-        TreeCase{"ManifestEntryThatClimbsOut",
-                 {{"教材/a.txt", "a"},
-                  {"VUNO/Graphics/x", "x"},
-                  {"教材/add.css", "a.txt#Graphics&a.txt#..\\..\\Windows&"},
-                  {"index.html", page("<a href=\"教材/add.css\">ふやす</a>")}},
-                 "..\\..\\Windows",
-                 "check-refused",
-                 1},
-        TreeCase{"ManifestEntryThatWouldReplaceVuno",
-                 {{"教材/vuno.exe", "MZ"},
-                  {"教材/add.css", "VUNO.EXE.#&"},
-                  {"index.html", page("<a href=\"教材/add.css\">ふやす</a>")}},
-                 "VUNO のプログラム",
-                 "check-refused",
-                 1},
-        TreeCase{"ManifestEntryThatHidesCharacters",
-                 {{"教材/a\u202Etxt.exe", "MZ"},
-                  {"教材/add.css", kBom + "a\u202Etxt.exe#&"},
-                  {"index.html", page("<a href=\"教材/add.css\">ふやす</a>")}},
-                 "「a<U+202E>txt.exe#&」には見えない文字",
-                 "check-refused",
-                 1},
-        TreeCase{"ProgramThatStartsUnasked",
-                 {{"教材/tool.exe", "MZ"},
-                  {"index.html", page("<a href=\"教材/tool.exe+A\">どうぐ</a>")}},
-                 "たずねずに起動する",
-                 "link-program",
-                 0},
-        // "a/b!" copies the folder a to the desktop folder b, which need not exist yet.
-        TreeCase{"DesktopCopyOfAFolderThatIsThere",
-                 {{"教材/さくひん/a.vnx", "a"},
-                  {"index.html", page("<a href=\"教材/さくひん/もちかえり!\">もちかえる</a>")}},
-                 "デスクトップにコピーします",
-                 "link-copy",
-                 0},
-        TreeCase{"DesktopExportOfAMissingFolder",
-                 {{"index.html", page("<a href=\"教材/ない/ない$\">もちかえる</a>")}},
-                 "もちかえる",
-                 "check-missing",
-                 1},
-        TreeCase{"OutsideSite",
-                 {{"index.html", page("<a href=\"https://www.youtube.com/watch?v=1\">どうが</a>")}},
-                 "外部のサイト",
-                 "link-outside",
-                 0},
-        TreeCase{"MisspeltSettingsTag",
-                 {{"VUNO/ZEPAの設定.txt", settings("<OPNE2>b.html</OPNE2>\r\n")}},
-                 "<OPEN2> のまちがい",
-                 "settings-problems",
-                 1,
-                 5},
-        TreeCase{"RosterNameWithColon",
-                 {{"VUNO/学年1.txt", kBom + "<学級名>\r\n１組\r\n<1>\r\nあおい\r\nた:ろう\r\n"}},
-                 "「:」",
-                 "roster-problems",
-                 1,
-                 5},
-        TreeCase{"FrameOfAMissingPage",
-                 {{"index.html", page("<iframe src=\"なか.html\" title=\"なか\"></iframe>")}},
-                 "なか.html",
-                 "check-missing",
-                 1},
-        TreeCase{"ListEntryNamingADrive",
-                 {{"index.html",
-                   page("<a href=\"http://127.0.0.1:9/a.txt&&&b.txt&&&C:x.txt\">いちらん</a>")}},
-                 "「C:x.txt」",
-                 "check-refused",
-                 1}),
-    [](const ::testing::TestParamInfo<TreeCase>& info) { return std::string(info.param.name); });
+const TreeCase kTrees[] = {
+    TreeCase{"MissingLocalFile",
+             {{"index.html", page("<p>x</p>\n<a href=\"教材/ない.vnx\">ないさくひん</a>")}},
+             "ない.vnx",
+             "check-missing",
+             1,
+             5},
+    // The anchor of a local link is cut before its extension is read.
+    TreeCase{"DottedAnchorOfAPageThatIsThere",
+             {{"教材/dbm.html", page("<p id=\"module-dbm.dumb\">dbm</p>")},
+              {"index.html", page("<a href=\"教材/dbm.html#module-dbm.dumb\">dbm.dumb</a>")}},
+             "dbm.dumb",
+             "link-page",
+             0},
+    TreeCase{"DottedAnchorOfAMissingPage",
+             {{"index.html", page("<a href=\"教材/ない.html#module-dbm.dumb\">ないページ</a>")}},
+             "ないページ",
+             "check-missing",
+             1},
+    TreeCase{
+        "CaseOnlyDifferenceIsFound",
+        {{"教材/Star.VNX", "star"}, {"index.html", page("<a href=\"教材/star.vnx\">ほし</a>")}},
+        "ほし",
+        "link-project",
+        0},
+    TreeCase{"ManifestEntryThatClimbsOut",
+             {{"教材/a.txt", "a"},
+              {"VUNO/Graphics/x", "x"},
+              {"教材/add.css", "a.txt#Graphics&a.txt#..\\..\\Windows&"},
+              {"index.html", page("<a href=\"教材/add.css\">ふやす</a>")}},
+             "..\\..\\Windows",
+             "check-refused",
+             1},
+    TreeCase{"ManifestEntryThatWouldReplaceVuno",
+             {{"教材/vuno.exe", "MZ"},
+              {"教材/vuno.css", "VUNO.EXE.#&"},
+              {"index.html", page("<a href=\"教材/vuno.css\">ふやす</a>")}},
+             "VUNO のプログラム",
+             "check-refused",
+             1},
+    TreeCase{"ManifestEntryThatHidesCharacters",
+             {{"教材/a\u202Etxt.exe", "MZ"},
+              {"教材/hide.css", kBom + "a\u202Etxt.exe#&"},
+              {"index.html", page("<a href=\"教材/hide.css\">ふやす</a>")}},
+             "「a<U+202E>txt.exe#&」には見えない文字",
+             "check-refused",
+             1},
+    TreeCase{
+        "ProgramThatStartsUnasked",
+        {{"教材/tool.exe", "MZ"}, {"index.html", page("<a href=\"教材/tool.exe+A\">どうぐ</a>")}},
+        "たずねずに起動する",
+        "link-program",
+        0},
+    // "a/b!" copies the folder a to the desktop folder b, which need not exist yet.
+    TreeCase{"DesktopCopyOfAFolderThatIsThere",
+             {{"教材/さくひん/a.vnx", "a"},
+              {"index.html", page("<a href=\"教材/さくひん/もちかえり!\">もちかえる</a>")}},
+             "デスクトップにコピーします",
+             "link-copy",
+             0},
+    TreeCase{"DesktopExportOfAMissingFolder",
+             {{"index.html", page("<a href=\"教材/ない/ない$\">もちかえる</a>")}},
+             "もちかえる",
+             "check-missing",
+             1},
+    TreeCase{"OutsideSite",
+             {{"index.html", page("<a href=\"https://www.youtube.com/watch?v=1\">どうが</a>")}},
+             "外部のサイト",
+             "link-outside",
+             0},
+    TreeCase{"MisspeltSettingsTag",
+             {{"VUNO/ZEPAの設定.txt", settings("<OPNE2>b.html</OPNE2>\r\n")}},
+             "<OPEN2> のまちがい",
+             "settings-problems",
+             1,
+             5},
+    TreeCase{"RosterNameWithColon",
+             {{"VUNO/学年1.txt", kBom + "<学級名>\r\n１組\r\n<1>\r\nあおい\r\nた:ろう\r\n"}},
+             "「:」",
+             "roster-problems",
+             1,
+             5},
+    TreeCase{"FrameOfAMissingPage",
+             {{"index.html", page("<iframe src=\"なか.html\" title=\"なか\"></iframe>")}},
+             "なか.html",
+             "check-missing",
+             1},
+    TreeCase{"ListEntryNamingADrive",
+             {{"index.html",
+               page("<a href=\"http://127.0.0.1:9/a.txt&&&b.txt&&&C:x.txt\">いちらん</a>")}},
+             "「C:x.txt」",
+             "check-refused",
+             1}};
+
+INSTANTIATE_TEST_SUITE_P(Trees, OneFaultTree, ::testing::ValuesIn(kTrees),
+                         [](const ::testing::TestParamInfo<TreeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Every faulty tree of the table at once, each start page one page of the material, and a
+// window height the program stops at: one run reports every fault, the settings' among them.
+TEST_F(MaterialCheckTest, OneRunReportsEveryFaultBesideASettingTheProgramStopsAt) {
+    const QString settingsFile = QStringLiteral("VUNO/ZEPAの設定.txt");
+    const auto fatal = [](QByteArray text) {
+        return text.replace("<TATE>600</TATE>", "<TATE>6OO</TATE>");
+    };
+    dir.write(settingsFile, fatal(settings()));
+    QByteArray links;
+    int faults = 0;
+    for (const TreeCase& c : kTrees) {
+        if (c.exitStatus == 0) continue;
+        ++faults;
+        const QString own = QString::fromUtf8(c.name) + QStringLiteral(".html");
+        for (const auto& [path, bytes] : c.files) {
+            const QString name = QString::fromUtf8(path);
+            if (name == u"index.html") {
+                dir.write(own, bytes);
+                links += "<a href=\"" + own.toUtf8() + "\">" + c.name + "</a>\n";
+            } else {
+                dir.write(name, name == settingsFile ? fatal(bytes) : bytes);
+            }
+        }
+    }
+    dir.write(QStringLiteral("index.html"), page(links));
+    const CheckReport report = check();
+    const QString text = reportText(report);
+
+    EXPECT_EQ(linesSaying(report, QStringLiteral("数ではありません")).size(), 1U)
+        << text.toStdString();
+    for (const TreeCase& c : kTrees) {
+        if (c.exitStatus == 0) continue;
+        const auto found = linesSaying(report, QString::fromUtf8(c.says));
+        EXPECT_FALSE(found.empty()) << c.name << "\n" << text.toStdString();
+        for (const CheckLine* line : found)
+            EXPECT_EQ(line->mark, CheckMark::Problem) << c.name;
+    }
+    EXPECT_EQ(report.problems(), faults + 1) << text.toStdString();
+    EXPECT_TRUE(report.notChecked.isEmpty());
+    // The summary counts what it names: every problem, and those of the links apart.
+    EXPECT_TRUE(text.contains(QStringLiteral("問題はぜんぶで %1 件 (").arg(faults + 1)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ページのリンク %1 件").arg(report.linkProblems())));
+    EXPECT_TRUE(
+        text.endsWith(QStringLiteral("問題があります。docs/guide-ja.md#check を見てください。\n")));
+}
 
 TEST_F(MaterialCheckTest, FollowsEveryLocalPageOnceAndCountsPagesWhoseScriptsNavigate) {
     dir.write(QStringLiteral("index.html"),
@@ -261,16 +312,17 @@ TEST_F(MaterialCheckTest, SaveAndLoadThatNameNothingAreProblemsOfTheirLines) {
     EXPECT_EQ(report.problems(), 2);
 }
 
-TEST_F(MaterialCheckTest, SettingsTheProgramCannotStartWithStopTheCheckThere) {
+TEST_F(MaterialCheckTest, SettingsTheProgramCannotStartWithAreReportedAndTheCheckGoesOn) {
     struct Case {
         QByteArray text;
         const char* says;
     };
     const Case cases[] = {
-        {kBom + "<TATE>6OO</TATE><YOKO>800</YOKO>", "数ではありません"},
-        {kBom + "<TATE>600</TATE><YOKO>80000</YOKO>", "100 から 10000"},
-        {kBom + "<TATE>600</TATE><YOKO>800", "</YOKO> がありません"},
-        {"<TATE>600</TATE><YOKO>800</YOKO><NAME>\x82\xA0\xFF\xFF</NAME>", "Shift_JIS"},
+        {kBom + "<OPEN1>index.html</OPEN1><TATE>6OO</TATE><YOKO>800</YOKO>", "数ではありません"},
+        {kBom + "<OPEN1>index.html</OPEN1><TATE>600</TATE><YOKO>80000</YOKO>", "100 から 10000"},
+        {kBom + "<OPEN1>index.html</OPEN1><TATE>600</TATE><YOKO>800", "</YOKO> がありません"},
+        {"<OPEN1>index.html</OPEN1><TATE>600</TATE><YOKO>800</YOKO><NAME>\x82\xA0\xFF\xFF</NAME>",
+         "Shift_JIS"},
     };
     for (const Case& c : cases) {
         dir.write(QStringLiteral("VUNO/ZEPAの設定.txt"), c.text);
@@ -279,7 +331,25 @@ TEST_F(MaterialCheckTest, SettingsTheProgramCannotStartWithStopTheCheckThere) {
             << c.says << "\n"
             << reportText(report).toStdString();
         EXPECT_EQ(report.exitStatus(), 1);
+        EXPECT_EQ(report.pages(), 2) << c.says;
+        EXPECT_TRUE(report.notChecked.isEmpty()) << c.says;
     }
+}
+
+// Without a settings file no start page is known: the rosters are still read, and the report
+// says plainly that the pages were not.
+TEST_F(MaterialCheckTest, MissingSettingsLeaveThePagesUncheckedAndSaySo) {
+    QFile::remove(dir.host(QStringLiteral("VUNO/ZEPAの設定.txt")));
+    dir.write(QStringLiteral("VUNO/学年1.txt"), kBom + "<学級名>\r\n１組\r\n<1>\r\nた:ろう\r\n");
+    const CheckReport report = check();
+    const QString text = reportText(report);
+    EXPECT_EQ(linesSaying(report, QStringLiteral("設定ファイルがありません")).size(), 1U);
+    EXPECT_EQ(linesSaying(report, QStringLiteral("「:」")).size(), 1U) << text.toStdString();
+    EXPECT_EQ(report.pages(), 0);
+    ASSERT_EQ(report.notChecked.size(), 1);
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("調べられなかったもの: ページ: 設定ファイルがないので")))
+        << text.toStdString();
 }
 
 // In the sub-folder layout the material lies in a folder named after the program; in
@@ -315,6 +385,10 @@ TEST_F(MaterialCheckTest, MissingVunoEndsTheCheckWithOneProblem) {
     const CheckReport report = check();
     EXPECT_EQ(report.problems(), 1);
     EXPECT_EQ(linesSaying(report, QStringLiteral("VUNO が見つかりません")).size(), 1U);
+    // What that leaves unchecked is said, with why.
+    ASSERT_EQ(report.notChecked.size(), 1);
+    EXPECT_TRUE(reportText(report).contains(QStringLiteral(
+        "調べられなかったもの: 設定、名簿、ページ: VUNO のフォルダー (vuno.exe) がない")));
 }
 
 TEST_F(MaterialCheckTest, RosterCountsThatDisagreeWithTheLines) {
