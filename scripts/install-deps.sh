@@ -20,7 +20,7 @@ packages=(
     samba smbnetfs fuse3
     openbox wine wine64 gcc-mingw-w64-x86-64
     mutter xwayland sway dbus-daemon dbus-bin x11-xserver-utils
-    xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire
+    xdg-desktop-portal xdg-desktop-portal-wlr grim xdg-desktop-portal-gtk pipewire foot
     fonts-noto-cjk
     patchelf icu-devtools binutils python3-fonttools xorriso zstd squashfs-tools squashfuse fuseiso fuse3 util-linux
     clang clang-format-14 clang-tidy-14 libclang-rt-14-dev cppcheck

@@ -98,6 +98,7 @@ private:
     bool waitForX(int timeoutMs);
     SessionKind kind_;
     QTemporaryDir runtime_;
+    QTemporaryDir compositorRuntime_;
     QProcess compositor_;
     QProcess bus_;
     qint64 compositorPid_ = 0;
