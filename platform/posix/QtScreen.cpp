@@ -37,10 +37,8 @@ Read readDrawable(xcb_connection_t* c, xcb_drawable_t drawable, const QRect& rec
                                           uint16_t(rect.height()), ~0u),
                             &error),
         &std::free);
-    if (error || !reply) {
-        std::free(error);
-        return Read::Refused;
-    }
+    const std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> refusal(error, &std::free);
+    if (refusal || !reply) return Read::Refused;
     const xcb_setup_t* setup = xcb_get_setup(c);
     int bitsPerPixel = 0;
     for (auto it = xcb_setup_pixmap_formats_iterator(setup); it.rem; xcb_format_next(&it))

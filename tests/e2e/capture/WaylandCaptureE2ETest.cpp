@@ -58,7 +58,7 @@ double share(const QImage& picture, QRgb colour) {
 // One compositor session for every case of a suite: starting one is the costly part.
 template <SessionKind kKind> class WaylandCapture : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { session = new WaylandSession(kKind, kScreen); }
+    static void SetUpTestSuite() { session = startSession(kKind, kScreen).release(); }
     static void TearDownTestSuite() {
         delete session;
         session = nullptr;
@@ -146,14 +146,14 @@ protected:
         return board;
     }
 
-    static WaylandSession* session;
+    static Desktop* session;
     Layout layout;
     HttpServer server;
     StubOpener opener;
     Screen screen{*session};
 };
 
-template <SessionKind kKind> WaylandSession* WaylandCapture<kKind>::session = nullptr;
+template <SessionKind kKind> Desktop* WaylandCapture<kKind>::session = nullptr;
 
 using SwayCapture = WaylandCapture<SessionKind::Sway>;
 using MutterCapture = WaylandCapture<SessionKind::Mutter>;
