@@ -9,11 +9,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 using namespace zepa::e2e;
@@ -126,9 +128,10 @@ protected:
         windowPixels(session->display(), window, &main);
         return {main.right() - 19, main.bottom() - 22};
     }
-    // Clicks the line-drawing button; the board's frozen picture once it shows, and the time
-    // from the click to the board's first picture.
-    QImage openBoard(ProgramRun& zepa, QPoint button, qint64* elapsedMs = nullptr) {
+    // Clicks the line-drawing button and waits for a board whose picture is `ready`; that
+    // picture (or the last one seen), and the time from the click to it.
+    QImage openBoard(ProgramRun& zepa, QPoint button,
+                     const std::function<bool(const QImage&)>& ready, qint64* elapsedMs) {
         QElapsedTimer clock;
         clock.start();
         click(button);
@@ -138,11 +141,10 @@ protected:
                 const quint32 window = fullScreenWindow(zepa.pid());
                 QRect place;
                 board = window ? windowPixels(session->display(), window, &place) : QImage();
-                // The board paints its picture before its tool strip.
-                return !board.isNull() && board.pixel(kScreen.width() - 25, 700) != 0;
+                return !board.isNull() && ready(board);
             },
             15000);
-        if (elapsedMs) *elapsedMs = clock.elapsed();
+        *elapsedMs = clock.elapsed();
         return board;
     }
 
@@ -177,11 +179,27 @@ TEST_F(SwayCapture, TheBoardAndASavedRegionHoldTheScreenNativeWindowsIncluded) {
         }
     } ender{native};
 
+    static const QRegularExpression shown(QStringLiteral("\"app_id\":\\s*\"foot\""));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return shown
+                .match(QString::fromUtf8(static_cast<WaylandSession*>(session)->swaymsg(
+                    {QStringLiteral("-t"), QStringLiteral("get_tree")})))
+                .hasMatch();
+        },
+        15000))
+        << "foot's window did not come";
+
     ProgramRun zepa(*session, layout, &opener);
     const quint32 window = startOnColouredPage(zepa);
     ASSERT_NE(window, 0u) << zepa.output().toStdString();
     qint64 elapsed = 0;
-    const QImage board = openBoard(zepa, lineDrawingButton(window), &elapsed);
+    const QImage board = openBoard(
+        zepa, lineDrawingButton(window),
+        [](const QImage& picture) {
+            return share(picture, kPage) > 0.15 && share(picture, kNative) > 0.15;
+        },
+        &elapsed);
     keep(board, QStringLiteral("sway-board"));
     ASSERT_FALSE(board.isNull()) << "no board\n" << zepa.output().toStdString();
     std::printf("[ sway ] board shown %lld ms after the click\n", static_cast<long long>(elapsed));
@@ -243,7 +261,8 @@ TEST_F(MutterCapture, WithoutAScreenPictureTheBoardShowsZepaAndSaysSoOnce) {
     // The second board comes without the message.
     moveTo(QPoint(200, 200));
     qint64 elapsed = 0;
-    const QImage again = openBoard(zepa, button, &elapsed);
+    const QImage again = openBoard(
+        zepa, button, [](const QImage& picture) { return share(picture, kPage) > 0.2; }, &elapsed);
     std::printf("[ mutter ] board shown %lld ms after the click\n",
                 static_cast<long long>(elapsed));
     EXPECT_GT(share(again, kPage), 0.2);

@@ -404,6 +404,21 @@ void WaylandSession::startSway(QSize size) {
     }
 }
 
+QByteArray WaylandSession::swaymsg(const QStringList& args) const {
+    if (kind_ != SessionKind::Sway) return {};
+    const QStringList sockets =
+        QDir(compositorRuntime_.path())
+            .entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System | QDir::Files);
+    if (sockets.isEmpty()) return {};
+    QProcess ask;
+    ask.start(QStringLiteral("swaymsg"),
+              QStringList{QStringLiteral("-s"),
+                          compositorRuntime_.path() + QLatin1Char('/') + sockets.first()} +
+                  args);
+    ask.waitForFinished(10000);
+    return ask.readAllStandardOutput();
+}
+
 bool WaylandSession::waitForX(int timeoutMs) {
     // The programs under test run as root: mutter's XWayland lets them in without its cookie
     // once asked with it, as a desktop lets its own user's programs in, so that every X client

@@ -90,6 +90,9 @@ public:
     SessionKind kind() const { return kind_; }
     // The compositor's process id.
     qint64 compositorPid() const { return compositorPid_; }
+    // sway's answer to an IPC message (swaymsg's arguments, "-t get_tree"); empty under
+    // mutter.
+    QByteArray swaymsg(const QStringList& args) const;
     void stop();
 
 private:
