@@ -34,6 +34,7 @@ struct OtherWindows {
           Form5(platform.feedback, &Form1) {
         Form4.setMessageWindow(&Form5);
         Form25.setRegionWindow(&Form14);
+        Form25.tell = [&platform](const QString& text) { platform.dialogs.message(text); };
         Form14.capture.openDialogFolder = [&Form1] { return Form1.openDialogFolder(); };
     }
     zepa::TForm25 Form25;

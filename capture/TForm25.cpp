@@ -285,8 +285,15 @@ void TForm25::place(QToolButton& button, const QRect& where, const QString& hint
     connect(&button, &QToolButton::clicked, this, [this, rule] { act(rule); });
 }
 
+const QString TForm25::kNoScreenPicture =
+    QStringLiteral("このデスクトップは画面の写真をくれません．");
+
 void TForm25::showOverScreen() {
     board.grabScreen();
+    if (!screen_.lastGrabHeldScreen() && !toldNoScreenPicture_ && tell) {
+        toldNoScreenPicture_ = true;
+        tell(kNoScreenPicture);
+    }
     exec();
 }
 

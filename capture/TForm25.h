@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 namespace zepa {
 
@@ -30,6 +31,11 @@ public:
     void showOverScreen();
     // The region window that the delayed capture shows.
     void setRegionWindow(TForm14* window) { regionWindow_ = window; }
+    // Said once a run, the first time the board opens over a picture of the program's own
+    // windows alone, because the desktop gave none of its screen.
+    static const QString kNoScreenPicture;
+    // Shows a message to the pupil; unset, nothing is said.
+    std::function<void(const QString&)> tell;
 
     // The board's rules and its two pictures; the program body and the benchmark drive it.
     DrawingBoard board;
@@ -86,6 +92,7 @@ private:
 
     Screen& screen_;
     Feedback& feedback_;
+    bool toldNoScreenPicture_ = false;
     TForm14* regionWindow_ = nullptr;
 };
 

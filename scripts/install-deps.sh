@@ -22,7 +22,7 @@ packages=(
     # The window in which the copied folder names what the PC lacks; a GTK program as VUNO.
     zenity mousepad
     mutter xwayland sway dbus-daemon dbus-bin x11-xserver-utils
-    xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire
+    xdg-desktop-portal xdg-desktop-portal-wlr grim xdg-desktop-portal-gtk pipewire foot
     fonts-noto-cjk
     patchelf icu-devtools binutils python3-fonttools xorriso zstd squashfs-tools squashfuse fuseiso fuse3 util-linux
     cmark-gfm

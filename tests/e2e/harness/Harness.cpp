@@ -156,6 +156,21 @@ QString xwaylandDisplayOf(qint64 parent) {
     return {};
 }
 
+// The processes whose XDG_RUNTIME_DIR is `folder`: those of one session.
+QList<qint64> processesIn(const QString& folder) {
+    const QByteArray mark = "XDG_RUNTIME_DIR=" + folder.toLocal8Bit() + '\0';
+    QList<qint64> found;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool numeric = false;
+        const qint64 pid = entry.toLongLong(&numeric);
+        QFile environ(QStringLiteral("/proc/%1/environ").arg(entry));
+        if (numeric && pid != QCoreApplication::applicationPid() &&
+            environ.open(QIODevice::ReadOnly) && environ.readAll().contains(mark))
+            found << pid;
+    }
+    return found;
+}
+
 QString readLine(const QString& file) {
     QFile in(file);
     return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()).trimmed() : QString();
@@ -280,16 +295,18 @@ void WaylandSession::startMutter(QSize size) {
 }
 
 void WaylandSession::startSway(QSize size) {
-    // sway refuses root: it runs as nobody, whose runtime folder this is; the programs under
-    // test and the portals run as root and reach its sockets all the same.
+    // sway refuses root: it runs as nobody, in a runtime folder of its own; the programs under
+    // test and the portals run as root, in the session's, where a link leads to its socket.
     runtimeDir_ = runtime_.path();
     currentDesktop_ = QStringLiteral("sway");
-    if (::chown(runtimeDir_.toLocal8Bit().constData(), kNobody, kNogroup) != 0) {
+    compositorRuntime_.setAutoRemove(true);
+    const QString own = compositorRuntime_.path();
+    if (::chown(own.toLocal8Bit().constData(), kNobody, kNogroup) != 0) {
         failure_ = QStringLiteral("the runtime folder cannot be given to nobody");
         return;
     }
-    const QString config = runtimeDir_ + QStringLiteral("/config");
-    const QString tell = runtimeDir_ + QStringLiteral("/tell");
+    const QString config = own + QStringLiteral("/config");
+    const QString tell = own + QStringLiteral("/tell");
     {
         // The script that sway runs tells the displays it gives its clients: its own socket
         // and its XWayland's, which it starts at once. That XWayland takes only its own
@@ -313,13 +330,13 @@ void WaylandSession::startSway(QSize size) {
     }
     QProcessEnvironment env;
     env.insert(QStringLiteral("PATH"), QStringLiteral("/usr/local/bin:/usr/bin:/bin"));
-    env.insert(QStringLiteral("HOME"), runtimeDir_);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDir_);
+    env.insert(QStringLiteral("HOME"), own);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), own);
     env.insert(QStringLiteral("WLR_BACKENDS"), QStringLiteral("headless"));
     env.insert(QStringLiteral("WLR_RENDERER"), QStringLiteral("pixman"));
     env.insert(QStringLiteral("WLR_LIBINPUT_NO_DEVICES"), QStringLiteral("1"));
     compositor_.setProcessEnvironment(env);
-    compositor_.setWorkingDirectory(runtimeDir_);
+    compositor_.setWorkingDirectory(own);
     compositor_.start(QStringLiteral("setpriv"),
                       {QStringLiteral("--reuid=%1").arg(kNobody),
                        QStringLiteral("--regid=%1").arg(kNogroup), QStringLiteral("--clear-groups"),
@@ -332,7 +349,7 @@ void WaylandSession::startSway(QSize size) {
     QStringList displays;
     waitFor(
         [&] {
-            displays = readLine(runtimeDir_ + QStringLiteral("/displays")).split(u'\n');
+            displays = readLine(own + QStringLiteral("/displays")).split(u'\n');
             return compositor_.state() == QProcess::NotRunning || displays.size() == 2;
         },
         30000);
@@ -343,6 +360,8 @@ void WaylandSession::startSway(QSize size) {
     }
     waylandDisplay_ = displays[0];
     display_ = displays[1];
+    QFile::link(own + QLatin1Char('/') + waylandDisplay_,
+                runtimeDir_ + QLatin1Char('/') + waylandDisplay_);
     if (!waitForX(30000)) {
         failure_ = QStringLiteral("sway's XWayland %1 took no connection").arg(display_);
         display_.clear();
@@ -403,6 +422,21 @@ void WaylandSession::startSway(QSize size) {
     }
 }
 
+QByteArray WaylandSession::swaymsg(const QStringList& args) const {
+    if (kind_ != SessionKind::Sway) return {};
+    const QStringList sockets =
+        QDir(compositorRuntime_.path())
+            .entryList({QStringLiteral("sway-ipc.*.sock")}, QDir::System | QDir::Files);
+    if (sockets.isEmpty()) return {};
+    QProcess ask;
+    ask.start(QStringLiteral("swaymsg"),
+              QStringList{QStringLiteral("-s"),
+                          compositorRuntime_.path() + QLatin1Char('/') + sockets.first()} +
+                  args);
+    ask.waitForFinished(10000);
+    return ask.readAllStandardOutput();
+}
+
 bool WaylandSession::waitForX(int timeoutMs) {
     // The programs under test run as root: mutter's XWayland lets them in without its cookie
     // once asked with it, as a desktop lets its own user's programs in, so that every X client
@@ -439,6 +473,19 @@ void WaylandSession::stop() {
     endQProcess(compositor_, 10000);
     compositorPid_ = 0;
     display_.clear();
+    // What the bus started on a program's demand (the portals a program under test asked
+    // for) ends with the bus, though not at once; the document portal's file system is in the
+    // runtime folder.
+    if (runtime_.isValid()) {
+        const QList<qint64> left = processesIn(runtime_.path());
+        for (qint64 pid : left)
+            endProcess(pid, 5000);
+        const QString documents = runtime_.path() + QStringLiteral("/doc");
+        if (QFileInfo(documents).isDir())
+            QProcess::execute(
+                QStringLiteral("fusermount3"),
+                {QStringLiteral("-u"), QStringLiteral("-q"), QStringLiteral("-z"), documents});
+    }
 }
 
 // --- Layout -----------------------------------------------------------------------------

@@ -97,6 +97,9 @@ public:
     SessionKind kind() const { return kind_; }
     // The compositor's process id.
     qint64 compositorPid() const { return compositorPid_; }
+    // sway's answer to an IPC message (swaymsg's arguments, "-t get_tree"); empty under
+    // mutter.
+    QByteArray swaymsg(const QStringList& args) const;
     void stop();
 
 private:
@@ -105,6 +108,7 @@ private:
     bool waitForX(int timeoutMs);
     SessionKind kind_;
     QTemporaryDir runtime_;
+    QTemporaryDir compositorRuntime_;
     QProcess compositor_;
     QProcess bus_;
     qint64 compositorPid_ = 0;
