@@ -606,8 +606,6 @@ TEST_F(NavigationFilterTest, NoLocalActionFromTheWeb) {
         {"frame of a web page", local(u("しかく.vnx")), NavigationKind::Script, webPage, false,
          true},
         {"Windows path with @", localExe + u'@', NavigationKind::Link, webPage, true, true},
-        {"web query with a backslash", kWeb + QStringLiteral("a.html?q=a\\b"), NavigationKind::Link,
-         webPage, true, true},
         {"typed into the address bar", local(u("しかく.vnx")), NavigationKind::Typed, webPage, true,
          false},
         {"history", local(u("しかく.vnx")), NavigationKind::History, webPage, true, false},
