@@ -98,14 +98,28 @@ NavigationRow firstRow(const LinkReading& link, NavigationRow from, const MainSt
     return Page;
 }
 
+bool mayReachLocal(const NavigationRequest& request) {
+    switch (request.kind) {
+    case NavigationKind::Typed:
+        return true;
+    case NavigationKind::Redirect: // by the address it redirects from
+    case NavigationKind::Link:
+    case NavigationKind::Script:
+    case NavigationKind::Form:
+    case NavigationKind::Reload:
+    case NavigationKind::BackForward:
+    case NavigationKind::PageWritten:
+        break;
+    }
+    return request.initiator == Initiator::LocalPage;
+}
+
 LinkDecision classifyNavigation(const NavigationRequest& request, const MainState& state,
                                 const Files& files) {
     LinkDecision decision;
     decision.link = readLink(request.URL);
     const LinkReading& link = decision.link;
-    const bool pageStarted = !request.mainFrame || request.kind == NavigationKind::Link ||
-                             request.kind == NavigationKind::Script;
-    if (pageStarted && !link::isLocal(request.currentPage) && link.local) {
+    if (link.local && !mayReachLocal(request)) {
         decision.webPageToLocal = true;
         return decision;
     }
