@@ -157,6 +157,27 @@ TEST_F(WebOrLocalE2E, NoRouteFromTheWebOpensALocalProject) {
              return command(QStringLiteral("one"),
                             QStringLiteral("location.href = %1;").arg(js(server.url("/r/" + n))));
          }},
+        {"a meta refresh of a web page the material links to",
+         [&](const QString& n, const QString& s) {
+             server.answer(QStringLiteral("/m/") + n,
+                           Answer::with(200, QStringLiteral("<html><head><meta http-equiv="
+                                                            "\"refresh\" content=\"0;url=%1\">"
+                                                            "</head></html>")
+                                                 .arg(carrier(n, s))
+                                                 .toUtf8())
+                               .as("text/html"));
+             return command(QStringLiteral("one"),
+                            QStringLiteral("location.href = %1;").arg(js(server.url("/m/" + n))));
+         }},
+        {"a web page's form sent by POST",
+         [&](const QString& n, const QString& s) {
+             return toWeb() &&
+                    command(QStringLiteral("web"),
+                            QStringLiteral("var f = document.createElement('form'); f.method = "
+                                           "'post'; f.action = %1; document.body.appendChild(f);"
+                                           " f.submit();")
+                                .arg(js(carrier(n, s))));
+         }},
         {"window.open into the address bar, then URLを開く",
          [&](const QString& n, const QString& s) {
              if (!toWeb() ||
