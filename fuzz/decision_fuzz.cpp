@@ -24,9 +24,12 @@ constexpr zepa::NavigationKind kKinds[] = {
     zepa::NavigationKind::Typed,  zepa::NavigationKind::PageWritten};
 
 // The decision acts on something local: a row, or the list fetched beside it, uses a local
-// target.
-bool actsLocally(const zepa::LinkDecision& decision) {
-    return decision.link.local && !decision.webPageToLocal;
+// target. A step back to a local page the browser showed before loads nothing new.
+bool actsLocally(const zepa::NavigationRequest& request, const zepa::LinkDecision& decision) {
+    const bool shownBefore = request.mainFrame &&
+                             request.kind == zepa::NavigationKind::BackForward &&
+                             decision.row == zepa::NavigationRow::Page;
+    return decision.link.local && !decision.webPageToLocal && !shownBefore;
 }
 
 } // namespace
@@ -63,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (webTarget && zepa::CutNN(decision.link.target) != decision.link.target) __builtin_trap();
     const bool webAsked =
         kind != zepa::NavigationKind::Typed && initiator != zepa::Initiator::LocalPage;
-    if (webAsked && actsLocally(decision)) __builtin_trap();
+    if (webAsked && actsLocally(request, decision)) __builtin_trap();
 
     // The same address through the browser's record of who asked: shown by a web page, or
     // asked for by a web frame's document, nothing the web starts acts locally.
@@ -82,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool webStarted = question.deferred || fromWebPage;
     if (webStarted && asked.kind != zepa::NavigationKind::Typed &&
-        actsLocally(zepa::classifyNavigation(asked, state, files)))
+        actsLocally(asked, zepa::classifyNavigation(asked, state, files)))
         __builtin_trap();
     return 0;
 }

@@ -120,8 +120,16 @@ LinkDecision classifyNavigation(const NavigationRequest& request, const MainStat
     decision.link = readLink(request.URL);
     const LinkReading& link = decision.link;
     if (link.local && !mayReachLocal(request)) {
-        decision.webPageToLocal = true;
-        return decision;
+        // A step back or forward to a local page returns to a page the browser showed before: no
+        // web page can write a local entry into the history, and the pupil's mouse button or key
+        // for "back" reaches the engine unmarked.
+        const bool shownBefore =
+            request.mainFrame && request.kind == NavigationKind::BackForward &&
+            firstRow(link, NavigationRow::AtSign, state, files) == NavigationRow::Page;
+        if (!shownBefore) {
+            decision.webPageToLocal = true;
+            return decision;
+        }
     }
     decision.fetchesList = !state.ZEPAHOZON.isEmpty() && (!link.local || state.DL);
     if (decision.fetchesList) {

@@ -244,6 +244,17 @@ TEST_F(WebOrLocalE2E, NoRouteFromTheWebOpensALocalProject) {
         EXPECT_TRUE(opened.startsWith(server.url(QStringLiteral("/x/")))) << opened.toStdString();
     }
 
+    // Back from the web to the material's page by other means than the side bar (the mouse's
+    // back button reaches the engine as a page's step would): the page the browser showed
+    // before comes back.
+    {
+        ASSERT_TRUE(backHome());
+        ASSERT_TRUE(toWeb());
+        const int before = polled(QStringLiteral("one"));
+        ASSERT_TRUE(command(QStringLiteral("web"), QStringLiteral("history.back();")));
+        EXPECT_TRUE(waitFor([&] { return polled(QStringLiteral("one")) > before; }, 20000));
+    }
+
     // An address that a web page wrote into the address bar is not clipped, hostile or not: it
     // would open at the next start with no click. The next start opens the start page.
     for (const QString& scheme : {QStringLiteral("file"), QStringLiteral("fiIe")}) {

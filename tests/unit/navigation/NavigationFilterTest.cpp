@@ -804,8 +804,11 @@ TEST_F(NavigationFilterTest, OnlyZepaAndLocalPagesReachTheLocalRows) {
                 SCOPED_TRACE(QStringLiteral("%1 from a %2 by %3")
                                  .arg(target, QString::fromUtf8(from), QString::fromUtf8(how))
                                  .toStdString());
-                const bool allowed =
-                    kind == NavigationKind::Typed || initiator == Initiator::LocalPage;
+                // Back to a local page the browser showed before is no new local page.
+                const bool shownBefore =
+                    kind == NavigationKind::BackForward && target == local(u("page.html"));
+                const bool allowed = kind == NavigationKind::Typed ||
+                                     initiator == Initiator::LocalPage || shownBefore;
                 NavigationRequest request;
                 request.URL = target;
                 request.kind = kind;
