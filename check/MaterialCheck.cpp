@@ -289,11 +289,10 @@ private:
         const QUrl base = content.baseAddress.isEmpty()
                               ? pageUrl
                               : pageUrl.resolved(QUrl(content.baseAddress, QUrl::TolerantMode));
-        const QString currentPage = fromBrowserUrl(pageUrl, files_);
         for (const PageLink& link : content.links) {
             NavigationRequest request;
             request.URL = resolved(base, link.address);
-            request.currentPage = currentPage;
+            request.initiator = Initiator::LocalPage;
             request.kind = link.frame() ? NavigationKind::Script : NavigationKind::Link;
             request.mainFrame = !link.frame();
             const LinkDecision decision = classifyNavigation(request, state_, files_);

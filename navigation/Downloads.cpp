@@ -3,6 +3,7 @@
 #include "kernel/Errors.h"
 #include "navigation/LinkForms.h"
 #include "navigation/Manifest.h"
+#include "platform/LocalTarget.h"
 
 #include <QRandomGenerator>
 
@@ -21,7 +22,7 @@ QString folderOf(const QString& path) {
 }
 
 bool isLocalSource(const QString& source) {
-    return source.contains(QLatin1Char('\\')) || source.contains(QStringLiteral("file://"));
+    return isLocalTarget(source);
 }
 
 } // namespace
@@ -45,6 +46,7 @@ void Downloads::shutDown() {
 
 void Downloads::CopyURL(const QString& SourceFile, const QString& DestFile, const Done& done) {
     if (closing_) return;
+    // A name taken from an address ("a%20b.txt", a file address's too) is stored decoded.
     const QString dest = SourceFile.contains(QLatin1Char('\\')) ? DestFile : CutNN2(DestFile);
     const auto settle = [this, done](bool stored) {
         state_.DLFLG = stored ? 1 : 0;

@@ -104,16 +104,38 @@ NavigationRow firstRow(const LinkReading& link, NavigationRow from, const MainSt
     return Page;
 }
 
+bool mayReachLocal(const NavigationRequest& request) {
+    switch (request.kind) {
+    case NavigationKind::Typed:
+        return true;
+    case NavigationKind::Redirect: // by the address it redirects from
+    case NavigationKind::Link:
+    case NavigationKind::Script:
+    case NavigationKind::Form:
+    case NavigationKind::Reload:
+    case NavigationKind::BackForward:
+    case NavigationKind::PageWritten:
+        break;
+    }
+    return request.initiator == Initiator::LocalPage;
+}
+
 LinkDecision classifyNavigation(const NavigationRequest& request, const MainState& state,
                                 const Files& files) {
     LinkDecision decision;
     decision.link = readLink(request.URL);
     const LinkReading& link = decision.link;
-    const bool pageStarted = !request.mainFrame || request.kind == NavigationKind::Link ||
-                             request.kind == NavigationKind::Script;
-    if (pageStarted && !link::isLocal(request.currentPage) && link.local) {
-        decision.webPageToLocal = true;
-        return decision;
+    if (link.local && !mayReachLocal(request)) {
+        // A step back or forward to a local page returns to a page the browser showed before: no
+        // web page can write a local entry into the history, and the pupil's mouse button or key
+        // for "back" reaches the engine unmarked.
+        const bool shownBefore =
+            request.mainFrame && request.kind == NavigationKind::BackForward &&
+            firstRow(link, NavigationRow::AtSign, state, files) == NavigationRow::Page;
+        if (!shownBefore) {
+            decision.webPageToLocal = true;
+            return decision;
+        }
     }
     decision.fetchesList = !state.ZEPAHOZON.isEmpty() && (!link.local || state.DL);
     if (decision.fetchesList) {

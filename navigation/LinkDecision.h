@@ -10,20 +10,37 @@
 
 namespace zepa {
 
-// Who started a navigation, as far as the filter cares.
+// How a navigation came about.
 enum class NavigationKind {
-    Link,    ///< a link the pupil clicked in the page
-    Script,  ///< the page's own doing: a script, a form, a redirect, a frame's content
-    Typed,   ///< ZEPA's own: the address bar, the start page, the clip, a chosen page
-    History, ///< back, forward and reload
+    Link,        ///< a link clicked in the page (Chromium also reports a script's "location" so)
+    Script,      ///< the page's own doing: a script, a frame's content
+    Form,        ///< a form sent
+    Redirect,    ///< a server's answer to an earlier request, or a page replacing its entry
+    Reload,      ///< the page loaded again
+    BackForward, ///< a step through the history
+    Typed,       ///< ZEPA's own: the start page, the side bar, the clip, the pupil's typing
+    PageWritten, ///< ZEPA's navigation to a text that a page wrote (the address bar, the clip)
+};
+
+// Who started a navigation, by the browser's own record of it (never by an address's text).
+enum class Initiator {
+    None,      ///< no record
+    LocalPage, ///< a page on this computer or the school's network
+    WebPage,   ///< a page from the web
+    WebFrame,  ///< a web page in a frame of a local page
 };
 
 struct NavigationRequest {
-    QString URL;         ///< in the Windows forms the material's links use
-    QString currentPage; ///< the address of the page that is shown
+    QString URL; ///< in the Windows forms the material's links use
     NavigationKind kind = NavigationKind::Typed;
+    Initiator initiator = Initiator::None;
     bool mainFrame = true;
 };
+
+// Whether the request may reach anything local: ZEPA's own navigations and a local page's may;
+// a web page's, a web frame's and one of unknown origin may not. A redirect's initiator is the
+// address it redirects from; text a page wrote counts as that page's.
+bool mayReachLocal(const NavigationRequest& request);
 
 // The filter's rows, in the order they are tried: the first whose test holds takes the link.
 enum class NavigationRow {
@@ -68,7 +85,7 @@ NavigationRow firstRow(const LinkReading& link, NavigationRow from, const MainSt
 // when that happens; this is the first decision.
 struct LinkDecision {
     LinkReading link;
-    bool webPageToLocal = false; ///< refused: a web page may not open a local file
+    bool webPageToLocal = false; ///< refused: only ZEPA and local pages reach local targets
     bool fetchesList = false;    ///< the list and its folder are used: web, or classroom mode
     QString listFolder;          ///< "name\" below the save folder, or empty
     bool listFolderRefused = false;

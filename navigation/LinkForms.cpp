@@ -1,6 +1,7 @@
 #include "navigation/LinkForms.h"
 
 #include "kernel/InvisibleCharacters.h"
+#include "platform/LocalTarget.h"
 
 #include <QRegularExpression>
 
@@ -30,6 +31,9 @@ QString CutNN2(const QString& S) {
 }
 
 QString CutNN(const QString& S) {
+    // A web address is a web address whatever its query or fragment holds: "file:///" inside
+    // "http://host/x?file:///C:/tool.exe" names nothing on this computer.
+    if (!isLocalTarget(S)) return S;
     QString text = S;
     if (text.contains(kFileTripleSlash)) text = CutNN2(afterFirst(text, kFileTripleSlash));
     if (text.contains(kFileDoubleSlash)) {

@@ -8,7 +8,8 @@ namespace zepa {
 // are pure: they touch no file.
 
 // The local path behind a file address ("file:///C:/a%20b/c.vnx" -> "C:\a b\c.vnx",
-// "file://server/share/a" -> "\\server\share\a"); text without "file://" comes back unchanged.
+// "file://server/share/a" -> "\\server\share\a"); text without "file://", and any web address
+// (see isLocalTarget), comes back unchanged.
 QString CutNN(const QString& S);
 // "/" -> "\", "%20" -> " ", "%22" -> "\"", in that order; no other escape is decoded.
 QString CutNN2(const QString& S);

@@ -96,9 +96,19 @@ bool NavigationFilter::decide(const NavigationRequest& request) {
     const JobPtr job = prepare(request);
     const LinkDecision& decision = job->decision;
     if (decision.webPageToLocal) {
-        qCInfo(lcNavigation).noquote() << "A web page may not open a local file:" << request.URL
-                                       << "from" << request.currentPage;
+        qCInfo(lcNavigation).noquote()
+            << "Only ZEPA and local pages reach local targets:" << request.URL << "kind"
+            << int(request.kind) << "from" << int(request.initiator);
         platform_.feedback.beep();
+        return false;
+    }
+
+    // A frame whose link the filter took keeps that address in the history; stepping back there
+    // restores the frame, it does not open the project or start the program again.
+    const bool historyStep =
+        request.kind == NavigationKind::BackForward || request.kind == NavigationKind::Reload;
+    if (!request.mainFrame && historyStep && decision.row != NavigationRow::Page) {
+        qCInfo(lcNavigation).noquote() << "Frame's history step left unopened:" << request.URL;
         return false;
     }
 

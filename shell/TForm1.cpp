@@ -2,6 +2,7 @@
 
 #include "kernel/Errors.h"
 #include "platform/BrowserAddress.h"
+#include "platform/LocalTarget.h"
 #include "platform/Logging.h"
 #include "shell/BoardOpening.h"
 #include "shell/StartupSequence.h"
@@ -107,6 +108,11 @@ TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
             &TForm1::SpeedButton11Click);
     // A pupil who types an address ends it with Enter, and expects it to go.
     connect(&Edit2, &QLineEdit::returnPressed, this, &TForm1::SpeedButton11Click);
+    // Only the pupil's own typing makes the address bar's text "typed".
+    connect(&Edit2, &QLineEdit::textEdited, this, [this] {
+        addressWriter_.reset();
+        addressShown_ = false;
+    });
     // A tool button reacts to the left button only; the open-works button also tells right
     // from left, so it is watched before the button sees the press.
     button(Button::SpeedButton7).installEventFilter(this);
@@ -331,6 +337,10 @@ void TForm1::setCaptureSaveFolder(const QString& folder) {
 }
 
 void TForm1::navigate(const QString& address) {
+    navigateAs(address, std::nullopt);
+}
+
+void TForm1::navigateAs(const QString& address, std::optional<Initiator> writer) {
     if (!browserPlaced_) {
         browserPlaced_ = true;
         layoutPanels();
@@ -342,6 +352,10 @@ void TForm1::navigate(const QString& address) {
         firstPageHeld_ = true;
         QTimer::singleShot(3000, this, [this] { endFirstPageHold(); });
     }
+    if (writer)
+        origins_.nextLoadWrittenBy(*writer);
+    else
+        origins_.nextLoadOwn();
     WebBrowser1->load(toBrowserUrl(address, platform_.files));
 }
 
@@ -356,21 +370,26 @@ void TForm1::SpeedButton1Click() {
 }
 
 void TForm1::SpeedButton2Click() {
-    if (!WebBrowser1->history()->canGoBack())
+    if (!WebBrowser1->history()->canGoBack()) {
         platform_.feedback.beep();
-    else
-        WebBrowser1->back();
+        return;
+    }
+    origins_.pupilStepsHistory();
+    WebBrowser1->back();
 }
 
 void TForm1::SpeedButton3Click() {
+    origins_.pupilStepsHistory();
     WebBrowser1->reload();
 }
 
 void TForm1::SpeedButton4Click() {
-    if (!WebBrowser1->history()->canGoForward())
+    if (!WebBrowser1->history()->canGoForward()) {
         platform_.feedback.beep();
-    else
-        WebBrowser1->forward();
+        return;
+    }
+    origins_.pupilStepsHistory();
+    WebBrowser1->forward();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -402,10 +421,30 @@ void TForm1::SpeedButton7MouseUp() {
 }
 
 void TForm1::SpeedButton9MouseUp() {
-    afterRelease([this] { sideBar_.clipRelease(Edit2.text()); });
+    afterRelease([this] {
+        // What a web page wrote would start the next run with no click: it is not clipped.
+        if (!state_.RFLG && addressWrittenByTheWeb()) {
+            qCInfo(lcNavigation).noquote()
+                << "Clip refused, a web page wrote the address:" << Edit2.text();
+            platform_.feedback.beep();
+            return;
+        }
+        sideBar_.clipRelease(Edit2.text());
+    });
+}
+
+bool TForm1::addressWrittenByTheWeb() const {
+    return addressWriter_ && !addressShown_ && *addressWriter_ != Initiator::LocalPage;
 }
 
 void TForm1::SpeedButton5Click() {
+    // A local path that a web page wrote is not handed to the desktop's opener either.
+    if (addressWrittenByTheWeb() && isLocalTarget(Edit2.text())) {
+        qCInfo(lcNavigation).noquote()
+            << "Not opened outside, a web page wrote the address:" << Edit2.text();
+        platform_.feedback.beep();
+        return;
+    }
     sideBar_.openOutside(Edit2.text());
 }
 
@@ -434,7 +473,8 @@ QString TForm1::addressText() const {
 }
 
 void TForm1::SpeedButton11Click() {
-    navigate(Edit2.text());
+    // Text a page wrote goes where that page itself could go, and no further.
+    navigateAs(Edit2.text(), addressWriter_);
 }
 
 void TForm1::DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN) {
@@ -447,6 +487,8 @@ void TForm1::wireBrowserEvents() {
         [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
             return WebBrowser1BeforeNavigate2(url, type, isMainFrame);
         });
+    WebBrowser1->frameRequests()->setHandler(
+        [this](QWebEngineUrlRequestInfo& info) { frameRequest(info); });
     // The page's own actions know the history first; the page buttons start enabled and
     // follow them from the first navigation on.
     connect(page->action(QWebEnginePage::Back), &QAction::changed, this, [this, page] {
@@ -460,34 +502,72 @@ void TForm1::wireBrowserEvents() {
             [this](QWebEngineNewWindowRequest& request) { WebBrowser1NewWindow3(request); });
 }
 
-bool TForm1::WebBrowser1BeforeNavigate2(const QUrl& URL, QWebEnginePage::NavigationType type,
-                                        bool isMainFrame) {
-    NavigationRequest request;
-    request.URL = fromBrowserUrl(URL, platform_.files);
-    request.currentPage = fromBrowserUrl(WebBrowser1->url(), platform_.files);
-    request.mainFrame = isMainFrame;
+namespace {
+
+NavigationKind kindOf(QWebEnginePage::NavigationType type) {
     switch (type) {
     case QWebEnginePage::NavigationTypeLinkClicked:
-        request.kind = NavigationKind::Link;
-        break;
+        return NavigationKind::Link;
     case QWebEnginePage::NavigationTypeTyped:
-        request.kind = NavigationKind::Typed;
-        break;
+        return NavigationKind::Typed;
+    case QWebEnginePage::NavigationTypeFormSubmitted:
+        return NavigationKind::Form;
     case QWebEnginePage::NavigationTypeBackForward:
+        return NavigationKind::BackForward;
     case QWebEnginePage::NavigationTypeReload:
-        request.kind = NavigationKind::History;
-        break;
-    default:
-        request.kind = NavigationKind::Script;
+        return NavigationKind::Reload;
+    case QWebEnginePage::NavigationTypeRedirect:
+        return NavigationKind::Redirect;
+    case QWebEnginePage::NavigationTypeOther:
         break;
     }
+    return NavigationKind::Script;
+}
+
+} // namespace
+
+void TForm1::frameRequest(QWebEngineUrlRequestInfo& info) {
+    const bool mainFrame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    const QString address = fromBrowserUrl(info.requestUrl(), platform_.files);
+    const QString page = fromBrowserUrl(WebBrowser1->url(), platform_.files);
+    const NavigationOrigins::Record record =
+        origins_.record(address, mainFrame, info.initiator().toString(), page);
+    if (record.deferred) {
+        bool go = false;
+        if (!closing_)
+            guarded([&] {
+                decidingFor_ = &*record.deferred;
+                const QScopeGuard done([this] { decidingFor_ = nullptr; });
+                go = filter_.decide(*record.deferred);
+            });
+        if (!go) info.block(true);
+        return;
+    }
+    if (record.block) {
+        qCInfo(lcNavigation).noquote() << "Blocked, the web asked for a local target:" << address
+                                       << "from" << info.initiator().toString();
+        info.block(true);
+    }
+}
+
+bool TForm1::WebBrowser1BeforeNavigate2(const QUrl& URL, QWebEnginePage::NavigationType type,
+                                        bool isMainFrame) {
+    const NavigationOrigins::Question question =
+        origins_.ask(fromBrowserUrl(URL, platform_.files), kindOf(type), isMainFrame,
+                     fromBrowserUrl(WebBrowser1->url(), platform_.files));
+    const NavigationRequest& request = question.request;
     if (closing_) return false;
+    // Only the engine's record, which comes next, knows who asked for this one.
+    if (question.deferred) return true;
     bool go = false;
     guarded([&] {
         // Also before a message about this address: the window is on the screen behind it.
         const QScopeGuard decided([this, isMainFrame] {
             if (isMainFrame) endFirstPageHold();
         });
+        // The filter writes a passing link's target into the address bar: that page's doing.
+        decidingFor_ = &request;
+        const QScopeGuard done([this] { decidingFor_ = nullptr; });
         go = filter_.decide(request);
     });
     return go;
@@ -513,7 +593,11 @@ void TForm1::WebBrowser1DocumentComplete() {
     // What the pupil has typed into the address bar since the last navigation stays. The
     // address shown already is not set again either: that would drop their selection in it.
     const QString address = fromBrowserUrl(WebBrowser1->url(), platform_.files);
-    if (!Edit2.isModified() && Edit2.text() != address) Edit2.setText(address);
+    if (!Edit2.isModified()) {
+        if (Edit2.text() != address) Edit2.setText(address);
+        addressWriter_ = NavigationOrigins::ofPage(address);
+        addressShown_ = true;
+    }
     const QWebEngineHistory* history = WebBrowser1->history();
     WebBrowser1CommandStateChange(2, history->canGoBack());
     WebBrowser1CommandStateChange(1, history->canGoForward());
@@ -521,6 +605,13 @@ void TForm1::WebBrowser1DocumentComplete() {
 
 void TForm1::WebBrowser1NewWindow3(QWebEngineNewWindowRequest& request) {
     Edit2.setText(fromBrowserUrl(request.requestedUrl(), platform_.files));
+    // The engine does not say which frame asked: a local page that holds a web frame counts as
+    // that frame.
+    const Initiator opener =
+        NavigationOrigins::ofPage(fromBrowserUrl(WebBrowser1->url(), platform_.files));
+    addressWriter_ =
+        opener == Initiator::LocalPage && origins_.webFrameSeen() ? Initiator::WebFrame : opener;
+    addressShown_ = false;
     // A window of the browser's default kind: it knows nothing of the material's links.
     auto* window = new QWebEngineView(this);
     window->setWindowFlag(Qt::Window);
@@ -539,6 +630,15 @@ void TForm1::WebBrowser1NewWindow3(QWebEngineNewWindowRequest& request) {
 
 void TForm1::setAddressText(const QString& text) {
     Edit2.setText(text);
+    // ZEPA's own navigation leaves the text as typed; a page's link is that page's writing, and
+    // a link whose work was queued first is of no known page.
+    if (!decidingFor_)
+        addressWriter_ = Initiator::None;
+    else if (decidingFor_->kind == NavigationKind::Typed)
+        addressWriter_.reset();
+    else
+        addressWriter_ = decidingFor_->initiator;
+    addressShown_ = false;
 }
 
 } // namespace zepa

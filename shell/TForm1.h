@@ -6,6 +6,7 @@
 #include "launcher/WorkOpeners.h"
 #include "navigation/Downloads.h"
 #include "navigation/NavigationFilter.h"
+#include "navigation/NavigationOrigins.h"
 #include "platform/Platform.h"
 #include "shell/CopyProgressWindow.h"
 #include "shell/SideBar.h"
@@ -18,6 +19,7 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 
 namespace zepa {
 
@@ -117,6 +119,12 @@ private:
     void WebBrowser1DocumentComplete();
     void WebBrowser1NewWindow3(QWebEngineNewWindowRequest& request);
     void wireBrowserEvents();
+    // Loads `address`; `writer` is the page that wrote it, empty for ZEPA's own or the pupil's.
+    void navigateAs(const QString& address, std::optional<Initiator> writer);
+    // The interceptor's record of one of the page's frame requests.
+    void frameRequest(QWebEngineUrlRequestInfo& info);
+    // Whether the address bar holds text that a web page, or a page of unknown origin, wrote.
+    bool addressWrittenByTheWeb() const;
     // Runs an event handler; a failure it reports stops it and shows the error box.
     void guarded(const std::function<void()>& handler);
     QToolButton* makeButton(Button which, QWidget* parent, const QRect& place, const QString& hint,
@@ -150,6 +158,13 @@ private:
     SideBar sideBar_{state_, text_, platform_, *this, openers_};
     std::function<TForm2*()> waitNotice_;
     std::map<Button, QToolButton*> buttons_;
+    NavigationOrigins origins_;
+    // Who wrote the address bar's text: empty while it is the pupil's typing or ZEPA's own.
+    std::optional<Initiator> addressWriter_;
+    // The address bar shows the page's address as the browser reported it.
+    bool addressShown_ = false;
+    // The request the filter is deciding about, while it does.
+    const NavigationRequest* decidingFor_ = nullptr;
     bool shown_ = false;
     bool browserPlaced_ = false;
     // The first page is asked for, and the window waits for the filter's word on it.

@@ -32,8 +32,19 @@ void WebPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, cons
     qCInfo(lcNavigation).noquote() << "Page" << sourceID << lineNumber << int(level) << message;
 }
 
+void FrameRequests::interceptRequest(QWebEngineUrlRequestInfo& info) {
+    const auto type = info.resourceType();
+    if (type != QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+        type != QWebEngineUrlRequestInfo::ResourceTypeSubFrame)
+        return;
+    if (handler_) handler_(info);
+}
+
 WebBrowser::WebBrowser(QWidget* parent)
-    : QWebEngineView(parent), page_(new WebPage(QWebEngineProfile::defaultProfile(), this)) {
+    : QWebEngineView(parent), page_(new WebPage(QWebEngineProfile::defaultProfile(), this)),
+      requests_(new FrameRequests(this)) {
+    // On this page alone: the record is of its frames, not of the windows its pages open.
+    page_->setUrlRequestInterceptor(requests_);
     setPage(page_);
     page_->setBackgroundColor(Qt::white);
     QPalette white = palette();
@@ -45,6 +56,10 @@ WebBrowser::WebBrowser(QWidget* parent)
 
 void WebBrowser::contextMenuEvent(QContextMenuEvent* event) {
     pupilMenu(*this)->popup(event->globalPos());
+}
+
+WebBrowser::~WebBrowser() {
+    page_->setUrlRequestInterceptor(nullptr);
 }
 
 } // namespace zepa

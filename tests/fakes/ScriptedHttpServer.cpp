@@ -28,6 +28,8 @@ QByteArray reason(int status) {
     switch (status) {
     case 200:
         return "OK";
+    case 302:
+        return "Found";
     case 404:
         return "Not Found";
     case 500:
@@ -144,6 +146,7 @@ void ScriptedHttpServer::serve(int client) {
     QByteArray response = "HTTP/1.0 " + QByteArray::number(answer.status) + ' ' +
                           reason(answer.status) + "\r\nContent-Type: " + answer.contentType +
                           "\r\n";
+    if (!answer.location.isEmpty()) response += "Location: " + answer.location + "\r\n";
     if (answer.announceLength)
         response += "Content-Length: " + QByteArray::number(answer.length.value_or(size)) + "\r\n";
     response += "Connection: close\r\n\r\n";

@@ -28,6 +28,14 @@ public:
         int chunk = 0;                   ///< with `pauseMs`: bytes per piece of a slow body
         int pauseMs = 0;
         QByteArray contentType = "application/octet-stream";
+        QByteArray location; ///< sent as "Location:" when set: a redirect
+
+        static Answer redirectTo(const QByteArray& address) {
+            Answer a;
+            a.status = 302;
+            a.location = address;
+            return a;
+        }
 
         static Answer with(int status, const QByteArray& body) {
             Answer a;

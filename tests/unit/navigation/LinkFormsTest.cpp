@@ -50,11 +50,12 @@ TEST(LinkFormsTest, CutNNGivesThePathBehindAFileAddress) {
         {"File:///C:/x", "File:///C:/x"},
         // Other escapes stay, Japanese ones included.
         {"file:///C:/%E6%95%99/%41.vnx", "C:\\%E6%95%99\\%41.vnx"},
-        // Text before the marker goes with it.
-        {"about:file:///C:/x", "C:\\x"},
+        // An address of another scheme is the web's, whatever it holds behind.
+        {"about:file:///C:/x", "about:file:///C:/x"},
+        {"http://host/x?file:///C:/tool.exe", "http://host/x?file:///C:/tool.exe"},
         // A second marker is cut too, after the first pass turned "/" into "\".
         {"file:///C:/file:///D:/x", "C:\\file:\\\\\\D:\\x"},
-        {"xfile://file://a/b", "\\\\file:\\\\a\\b"},
+        {"xfile://file://a/b", "xfile://file://a/b"},
         {"http://example.test/a%20b.vnx", "http://example.test/a%20b.vnx"},
         {"C:\\plain\\path", "C:\\plain\\path"},
         {"", ""},

@@ -66,7 +66,7 @@ struct Classroom {
     void follow(const QString& URL) {
         NavigationRequest request;
         request.URL = URL;
-        request.currentPage = localLink({});
+        request.initiator = Initiator::LocalPage;
         request.kind = NavigationKind::Link;
         filter.decide(request);
         settle();

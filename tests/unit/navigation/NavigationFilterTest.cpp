@@ -3,6 +3,7 @@
 #include "fakes/TempDir.h"
 #include "fakes/TextMatchers.h"
 #include "fakes/Utf8.h"
+#include "navigation/NavigationOrigins.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -185,7 +186,8 @@ protected:
              const QString& currentPage = {}, bool mainFrame = true) {
         NavigationRequest request;
         request.URL = URL;
-        request.currentPage = currentPage.isEmpty() ? local(u("page.html")) : currentPage;
+        request.initiator =
+            NavigationOrigins::ofPage(currentPage.isEmpty() ? local(u("page.html")) : currentPage);
         request.kind = kind;
         request.mainFrame = mainFrame;
         const bool go = filter.decide(request);
@@ -623,11 +625,10 @@ TEST_F(NavigationFilterTest, NoLocalActionFromTheWeb) {
         {"frame of a web page", local(u("しかく.vnx")), NavigationKind::Script, webPage, false,
          true},
         {"Windows path with @", localExe + u'@', NavigationKind::Link, webPage, true, true},
-        {"web query with a backslash", kWeb + QStringLiteral("a.html?q=a\\b"), NavigationKind::Link,
-         webPage, true, true},
         {"typed into the address bar", local(u("しかく.vnx")), NavigationKind::Typed, webPage, true,
          false},
-        {"history", local(u("しかく.vnx")), NavigationKind::History, webPage, true, false},
+        // A web page steps through its own history entries: the page's doing like its links.
+        {"history", local(u("しかく.vnx")), NavigationKind::BackForward, webPage, true, true},
         {"from a local page", local(u("しかく.vnx")), NavigationKind::Link, local(u("page.html")),
          true, false},
     };
@@ -672,7 +673,7 @@ TEST_F(NavigationFilterTest, WithoutASaveFolderNothingIsFetchedOrCopied) {
 TEST_F(NavigationFilterTest, QueuedWorkIsDroppedOnceTheWindowCloses) {
     NavigationRequest request;
     request.URL = local(u("しかく.vnx"));
-    request.currentPage = local(u("page.html"));
+    request.initiator = Initiator::LocalPage;
     EXPECT_FALSE(filter.decide(request));
     window.isClosing = true;
     settle();
@@ -826,4 +827,123 @@ TEST_F(NavigationFilterTest, ANameThatHidesCharactersIsStoredNowhere) {
     const QString question = NavigationFilter::startQuestion(u("run") + mark + u("fdp.exe"));
     EXPECT_TRUE(question.contains(u("「run<U+202E>fdp.exe」"))) << question.toStdString();
     EXPECT_FALSE(question.contains(mark));
+}
+
+// Web or local, and who asked: every row that can act on something local, reached by every
+// kind of navigation from every origin. Only ZEPA's own navigations and a local page's reach
+// them; every other is refused with a beep and changes nothing.
+TEST_F(NavigationFilterTest, OnlyZepaAndLocalPagesReachTheLocalRows) {
+    const QString targets[] = {
+        local(u("page.html@")),        // row 1
+        dir.win(u("教材/sub!")),       // row 3
+        dir.win(u("教材/sub$")),       // row 4
+        local(u("sub")),               // row 6
+        local(u("m.css")),             // row 7
+        local(u("しかく.vnx")),        // row 8
+        dir.win(u("教材/しかく.vnx")), // row 8, as a drive path
+        local(u("a b.txt")),           // row 9
+        local(u("pack.zip")),          // row 11
+        local(u("tool.exe")),          // row 12
+        local(u("page.html")),         // row 13: a local page loads
+    };
+    const std::pair<const char*, Initiator> initiators[] = {
+        {"local page", Initiator::LocalPage},
+        {"web page", Initiator::WebPage},
+        {"web frame of a local page", Initiator::WebFrame},
+        {"no record", Initiator::None},
+    };
+    const std::pair<const char*, NavigationKind> kinds[] = {
+        {"link", NavigationKind::Link},     {"script", NavigationKind::Script},
+        {"form", NavigationKind::Form},     {"redirect", NavigationKind::Redirect},
+        {"reload", NavigationKind::Reload}, {"back/forward", NavigationKind::BackForward},
+        {"typed", NavigationKind::Typed},   {"page-written text", NavigationKind::PageWritten},
+    };
+    for (const QString& target : targets)
+        for (const auto& [from, initiator] : initiators)
+            for (const auto& [how, kind] : kinds) {
+                SCOPED_TRACE(QStringLiteral("%1 from a %2 by %3")
+                                 .arg(target, QString::fromUtf8(from), QString::fromUtf8(how))
+                                 .toStdString());
+                // Back to a local page the browser showed before is no new local page.
+                const bool shownBefore =
+                    kind == NavigationKind::BackForward && target == local(u("page.html"));
+                const bool allowed = kind == NavigationKind::Typed ||
+                                     initiator == Initiator::LocalPage || shownBefore;
+                NavigationRequest request;
+                request.URL = target;
+                request.kind = kind;
+                request.initiator = initiator;
+                log.lines.clear();
+                const bool go = filter.decide(request);
+                // A refusal queues nothing: only what was let through has work to finish.
+                if (allowed) settle();
+                // The manifest's copy into VUNO's folder leaves no line in the log.
+                const bool installed = dir.exists(QStringLiteral("VUNO/Graphics/pic.bmp"));
+                QFile::remove(dir.host(QStringLiteral("VUNO/Graphics/pic.bmp")));
+                if (allowed) {
+                    EXPECT_TRUE(installed || (!log.lines.isEmpty() &&
+                                              log.lines != QStringList{QStringLiteral("beep")}))
+                        << log.lines.join(u'|').toStdString();
+                } else {
+                    EXPECT_FALSE(go);
+                    EXPECT_FALSE(installed);
+                    EXPECT_EQ(log.lines, QStringList{QStringLiteral("beep")});
+                }
+            }
+    // A frame's navigation is judged by the same rule.
+    for (const auto& [from, initiator] : initiators) {
+        SCOPED_TRACE(from);
+        NavigationRequest request;
+        request.URL = local(u("しかく.vnx"));
+        request.kind = NavigationKind::Script;
+        request.initiator = initiator;
+        request.mainFrame = false;
+        log.lines.clear();
+        filter.decide(request);
+        settle();
+        if (initiator == Initiator::LocalPage)
+            EXPECT_EQ(effects(), QStringList{kVuno + u("@\\教材\\しかく.vnx")});
+        else
+            EXPECT_EQ(log.lines, QStringList{QStringLiteral("beep")});
+    }
+    EXPECT_FALSE(dir.exists(u("save/作品/しかく.vnx")));
+}
+
+// A web address is a web address whatever its path, query or fragment holds: even asked by
+// ZEPA itself, no row reads a local path out of it.
+TEST_F(NavigationFilterTest, AWebAddressHoldingALocalOneNamesNothingLocal) {
+    QString forward = dir.win(u("教材/tool.exe"));
+    forward.replace(u'\\', u'/');
+    const QString project = QString(dir.win(u("教材/しかく.vnx"))).replace(u'\\', u'/');
+    const QString targets[] = {
+        kWeb + QStringLiteral("x?file:///") + forward,
+        kWeb + QStringLiteral("x?file:///") + forward + u'@',
+        kWeb + QStringLiteral("x#file:///") + project,
+        kWeb + QStringLiteral("x?a=") + dir.win(u("教材/しかく.vnx")),
+        QStringLiteral("about:file:///") + project,
+        QStringLiteral("view-source:file:///") + project,
+        QStringLiteral("data:text/html,file:///") + forward,
+        QStringLiteral("blob:file:///") + forward,
+    };
+    for (const QString& target : targets)
+        for (const Initiator initiator : {Initiator::None, Initiator::LocalPage}) {
+            SCOPED_TRACE(target.toStdString());
+            const LinkDecision decision = classifyNavigation({target}, state, test.files);
+            EXPECT_FALSE(decision.link.local);
+            EXPECT_EQ(decision.link.path, decision.link.target);
+            NavigationRequest request;
+            request.URL = target;
+            request.kind = NavigationKind::Link;
+            request.initiator = initiator;
+            log.lines.clear();
+            filter.decide(request);
+            settle();
+            // What ran, opened or was fetched names the web address only.
+            for (QString line : effects()) {
+                line.replace(atRoot({target}).first(), QStringLiteral("<target>"));
+                line.replace(atRoot({target.chopped(1)}).first(), QStringLiteral("<target>"));
+                EXPECT_FALSE(line.contains(u("教材"))) << line.toStdString();
+            }
+        }
+    EXPECT_FALSE(dir.exists(u("教材/tool-ran")));
 }
