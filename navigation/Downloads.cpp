@@ -6,6 +6,7 @@
 #include "platform/LocalTarget.h"
 
 #include <QRandomGenerator>
+#include <QTimer>
 
 namespace zepa {
 
@@ -21,6 +22,10 @@ QString folderOf(const QString& path) {
     return path.left(path.lastIndexOf(QLatin1Char('\\')));
 }
 
+// How long an empty destination is watched for a classmate's bytes: 30 looks, 3 s in all.
+constexpr int kEmptyChecks = 30;
+constexpr int kEmptyCheckMs = 100;
+
 bool isLocalSource(const QString& source) {
     return isLocalTarget(source);
 }
@@ -29,6 +34,19 @@ bool isLocalSource(const QString& source) {
 
 Downloads::Downloads(MainState& state, Platform& platform, MainWindowPort& window, TextFiles& text)
     : state_(state), platform_(platform), window_(window), text_(text) {}
+
+void Downloads::awaitBytes(const QString& dest, const std::function<void()>& whole,
+                           const std::function<void()>& gone, int checksLeft) {
+    // A share that can neither rename without replacing nor link claims a name with an empty
+    // file and then renames the bytes over it; a pupil who comes in between would open nothing.
+    if (checksLeft == 0 || !platform_.files.isEmptyFile(dest)) {
+        later(platform_.files.fileExists(dest) ? whole : gone);
+        return;
+    }
+    QTimer::singleShot(kEmptyCheckMs, this, [this, dest, whole, gone, checksLeft] {
+        if (!closing_) awaitBytes(dest, whole, gone, checksLeft - 1);
+    });
+}
 
 void Downloads::later(std::function<void()> work) {
     QMetaObject::invokeMethod(
@@ -57,7 +75,10 @@ void Downloads::CopyURL(const QString& SourceFile, const QString& DestFile, cons
         return;
     }
     if (platform_.files.fileExists(dest)) {
-        later([settle] { settle(true); });
+        awaitBytes(
+            dest, [settle] { settle(true); },
+            [this, SourceFile, DestFile, done] { CopyURL(SourceFile, DestFile, done); },
+            kEmptyChecks);
         return;
     }
     window_.MATE(state_.HOZON + QStringLiteral("にダウンロードします。"), QString());

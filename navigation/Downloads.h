@@ -51,6 +51,11 @@ public:
 private:
     // Runs `work` from the event loop unless the close comes first.
     void later(std::function<void()> work);
+    // A destination that is there but empty may be a classmate's claim of the name, whose
+    // bytes follow in a moment: `whole` runs once it holds bytes or has stayed empty for good,
+    // `gone` once the claim was given up and the name is free again.
+    void awaitBytes(const QString& dest, const std::function<void()>& whole,
+                    const std::function<void()>& gone, int checksLeft);
     using Entries = std::shared_ptr<const std::vector<ManifestEntry>>;
     void fetchEntries(const QString& S1, const Entries& entries, size_t next,
                       const std::function<void()>& done);

@@ -41,6 +41,12 @@ public:
     virtual bool folderExists(const QString& path) const = 0;
     // True when anything (file or folder) exists at the path.
     virtual bool anyExists(const QString& path) const = 0;
+    // True when a plain file exists at the path and holds no byte. False also where the
+    // size cannot be known.
+    virtual bool isEmptyFile(const QString& path) const {
+        (void)path;
+        return false;
+    }
     // Creates the folder; with parents, every missing folder above it too.
     // False when it could not be created (also when it already exists).
     virtual bool createFolder(const QString& path, bool withParents) = 0;

@@ -99,6 +99,13 @@ bool PosixFiles::fileExists(const QString& path) const {
     return info.exists() && !info.isDir();
 }
 
+bool PosixFiles::isEmptyFile(const QString& path) const {
+    const QString host = hostPath(path);
+    if (host.isEmpty()) return false;
+    const QFileInfo info(host);
+    return info.exists() && !info.isDir() && info.size() == 0;
+}
+
 bool PosixFiles::folderExists(const QString& path) const {
     const QString host = hostPath(path);
     return !host.isEmpty() && QFileInfo(host).isDir();

@@ -22,6 +22,7 @@ public:
     bool fileExists(const QString& path) const override;
     bool folderExists(const QString& path) const override;
     bool anyExists(const QString& path) const override;
+    bool isEmptyFile(const QString& path) const override;
     bool createFolder(const QString& path, bool withParents) override;
     bool canCreateIn(const QString& folder) override;
     bool copyFile(const QString& from, const QString& to, bool overwrite) override;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTimer>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -140,6 +141,53 @@ TEST_F(DownloadsTest, AnExistingDestinationIsInPlaceWithoutATransfer) {
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(window.notices.isEmpty());
     EXPECT_EQ(dir.read(u("save/作品/a b.vnx")), "pupil's own");
+}
+
+// On a share that cannot rename without replacing, a classmate's fetch claims the name with an
+// empty file just before its bytes take it. A pupil who finds that claim opens the whole file
+// once it comes, fetches afresh when the claim is given up, and takes an empty file that stays
+// empty as it is.
+TEST_F(DownloadsTest, AClassmatesEmptyClaimOfTheNameIsWaitedFor) {
+    const QByteArray body = bytes(50000);
+    server.answer(QStringLiteral("/p.vnx"), Answer::with(200, body));
+    const struct {
+        const char* what;
+        std::optional<QByteArray> after; ///< what the name holds 300 ms on; nothing: removed
+        QByteArray opened;
+        bool fetched;
+    } cases[] = {
+        {"the classmate's bytes take the name", bytes(4000, 'k'), bytes(4000, 'k'), false},
+        {"the classmate gave the claim up", std::nullopt, body, true},
+        {"an empty file that stays so", QByteArray(), QByteArray(), false},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString name = QStringLiteral("save/作品/p%1.vnx").arg(++n);
+        dir.write(name, QByteArray());
+        QTimer::singleShot(300, [&] {
+            if (!c.after) {
+                QFile::remove(dir.host(name));
+            } else if (!c.after->isEmpty()) {
+                // The classmate's rename: the whole file takes the name at once.
+                dir.write(name + QStringLiteral(".part"), *c.after);
+                std::rename(QFile::encodeName(dir.host(name + QStringLiteral(".part"))).constData(),
+                            QFile::encodeName(dir.host(name)).constData());
+            }
+        });
+        const size_t asked = server.requests().size();
+        QElapsedTimer clock;
+        clock.start();
+        std::optional<bool> outcome;
+        downloads.CopyURL(server.url(QStringLiteral("/p.vnx")),
+                          state.ZEPAHOZON + QStringLiteral("p%1.vnx").arg(n),
+                          [&](bool stored) { outcome = stored && dir.read(name) == c.opened; });
+        waitUntil([&] { return outcome.has_value(); });
+        EXPECT_EQ(outcome, true);
+        EXPECT_GE(clock.elapsed(), 250);
+        EXPECT_EQ(server.requests().size() > asked, c.fetched);
+        EXPECT_EQ(dir.read(name), c.opened);
+    }
 }
 
 TEST_F(DownloadsTest, AWebNameWithEscapesIsStoredUnderItsDecodedNameInNewFolders) {
