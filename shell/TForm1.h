@@ -8,9 +8,11 @@
 #include "navigation/NavigationFilter.h"
 #include "platform/Platform.h"
 #include "shell/CopyProgressWindow.h"
+#include "shell/PageRevival.h"
 #include "shell/SideBar.h"
 #include "shell/WebBrowser.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLineEdit>
 #include <QTimer>
@@ -109,6 +111,8 @@ private:
     void WebBrowser1CommandStateChange(int Command, bool Enable);
     void WebBrowser1DocumentComplete();
     void WebBrowser1NewWindow3(QWebEngineNewWindowRequest& request);
+    void WebBrowser1RenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status,
+                                            int exitCode);
     void wireBrowserEvents();
     // Runs an event handler; a failure it reports stops it and shows the error box.
     void guarded(const std::function<void()>& handler);
@@ -132,6 +136,10 @@ private:
     WebBrowser* WebBrowser1;
     QTimer Timer1;
     QTimer Timer2;
+    // Brings a page back whose process died.
+    QTimer revivalTimer_;
+    PageRevival revival_;
+    QElapsedTimer revivalClock_;
 
     MainState& state_;
     Platform& platform_;

@@ -24,6 +24,9 @@ QString builtProgram(const QString& name);
 // ProgramRun::startWithoutSystemQt hides to stand for a PC without a Japanese font.
 QString japaneseFontFolders();
 
+// The process and every process below it, the process first.
+QList<qint64> processTree(qint64 root);
+
 // Serves window events (and the HTTP server) until `condition` holds or `timeoutMs` passes.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
 
@@ -152,6 +155,8 @@ public:
     // Sends the close box's request once; false when the display could not be reached.
     bool requestClose(quint32 window) const;
     void click(int x, int y) const;
+    // Moves the pointer there, as a hand on the mouse would.
+    void move(int x, int y) const;
     // Gives `window` the keyboard and presses `key` ("Return") there.
     void pressKey(quint32 window, const QString& key) const;
     // Gives `window` the keyboard and types `text` there.
