@@ -60,45 +60,24 @@ void walk(const QByteArray& root, const QByteArray& relative, std::vector<Entry>
 
 enum class FileOutcome { Copied, Same, Failed };
 
-// A new file at `path` with the bytes and mode of the open source; nothing stays on failure.
-bool writeNew(int in, const struct stat& from, const QByteArray& path) {
-    const int out =
-        open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, from.st_mode & 07777);
-    if (out < 0) return false;
-    const bool ok = exclusive::copyContent(in, out, from.st_size);
-    if (close(out) != 0 || !ok) {
-        unlink(path.constData());
-        return false;
-    }
-    return true;
-}
-
-// Replaces `target` only once the new content is complete, so a failed copy keeps the old
-// file; a target without write bits is read-only and stays as it is.
+// A copy of `source` that replaces `target` (or takes its free name) only once it is whole on
+// the disk, so that a kill, a power cut or a full disk keeps the old file and leaves no half one;
+// a target without write bits is read-only and stays as it is.
 FileOutcome copyOne(const QByteArray& source, const QByteArray& target) {
     if (leadsOutOfItsFolder(QFile::decodeName(target))) return FileOutcome::Failed;
-    const int in = open(source.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return FileOutcome::Failed;
-    FileOutcome outcome = FileOutcome::Failed;
     struct stat from {};
     struct stat to {};
-    if (fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) {
-        // not a plain file: nothing to copy
-    } else if (stat(target.constData(), &to) != 0) {
-        if (writeNew(in, from, target)) outcome = FileOutcome::Copied;
-    } else if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
-        outcome = FileOutcome::Same;
-    } else if (!S_ISDIR(to.st_mode) && (to.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
-        const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(target)));
-        if (writeNew(in, from, temporary)) {
-            if (rename(temporary.constData(), target.constData()) == 0)
-                outcome = FileOutcome::Copied;
-            else
-                unlink(temporary.constData());
-        }
-    }
-    close(in);
-    return outcome;
+    if (stat(source.constData(), &from) != 0 || !S_ISREG(from.st_mode)) return FileOutcome::Failed;
+    const bool present = stat(target.constData(), &to) == 0;
+    if (present && to.st_dev == from.st_dev && to.st_ino == from.st_ino) return FileOutcome::Same;
+    if (present && (S_ISDIR(to.st_mode) || (to.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+        return FileOutcome::Failed;
+    const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(target)));
+    if (!exclusive::copyDurably(source, temporary)) return FileOutcome::Failed;
+    chmod(temporary.constData(), from.st_mode & 07777);
+    if (rename(temporary.constData(), target.constData()) == 0) return FileOutcome::Copied;
+    unlink(temporary.constData());
+    return FileOutcome::Failed;
 }
 
 // A link to a folder elsewhere is no folder of the target tree: what would be copied into it

@@ -12,6 +12,7 @@
 #include <QNetworkRequest>
 #include <QThread>
 #include <QUrl>
+#include <unistd.h>
 
 namespace zepa {
 
@@ -79,7 +80,9 @@ public:
     // fetch one project into one folder get one file. The move into place is a single claim at
     // the file system, so a file that appears during it is never replaced either.
     bool store() {
-        if (!part.flush()) return false;
+        // On the disk before it takes the name: a power cut must not leave a name that holds
+        // less than the whole answer.
+        if (!part.flush() || ::fsync(part.handle()) != 0) return false;
         part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                             QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
         part.close();
