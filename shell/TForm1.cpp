@@ -252,6 +252,35 @@ void TForm1::MATE(const QString& line1, const QString& line2) {
     Form2->showNow();
 }
 
+void TForm1::offerCancel(const std::function<void()>& cancel) {
+    if (closing_) return;
+    if (!fetchCancel_) {
+        fetchCancel_ = new QProgressDialog(this);
+        fetchCancel_->setObjectName(QStringLiteral("FetchCancel"));
+        fetchCancel_->setWindowModality(Qt::NonModal);
+        fetchCancel_->setLabelText(QStringLiteral("ダウンロードしています・・・"));
+        fetchCancel_->setCancelButtonText(QStringLiteral("やめる"));
+        fetchCancel_->setRange(0, 0);
+        fetchCancel_->setMinimumDuration(0);
+        fetchCancel_->setAutoClose(false);
+        fetchCancel_->setAutoReset(false);
+    }
+    fetchCancel_->disconnect(this);
+    connect(fetchCancel_, &QProgressDialog::canceled, this, [this, cancel] {
+        fetchCancel_->hide();
+        cancel();
+    });
+    fetchCancel_->reset();
+    fetchCancel_->show();
+}
+
+void TForm1::withdrawCancel() {
+    if (fetchCancel_) {
+        fetchCancel_->disconnect(this);
+        fetchCancel_->hide();
+    }
+}
+
 void TForm1::OWARI() {
     // A second call while the timer runs changes nothing: the close stays 1.5 s after the
     // first one.

@@ -15,6 +15,8 @@
 #include <QElapsedTimer>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -78,6 +80,8 @@ public:
     void navigate(const QString& address) override;
     QString addressText() const override;
     bool closing() const override { return closing_; }
+    void offerCancel(const std::function<void()>& cancel) override;
+    void withdrawCancel() override;
 
     // NavigationWindow
     void DTPCOPY(const QString& F1, const QString& FF, const QString& F2,
@@ -151,6 +155,8 @@ private:
     SideBar sideBar_{state_, text_, platform_, *this, openers_};
     std::function<TForm2*()> waitNotice_;
     std::map<Button, QToolButton*> buttons_;
+    // The offer to stop a fetch that takes long; the window stays usable beside it.
+    QPointer<QProgressDialog> fetchCancel_;
     bool shown_ = false;
     bool browserPlaced_ = false;
     // The first page is asked for, and the window waits for the filter's word on it.

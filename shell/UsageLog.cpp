@@ -33,8 +33,10 @@ void FormClose(const MainState& state, TextFiles& text, Platform& platform,
     const QString log = state.ZEPAHOZON + kUsageLogName;
     if (platform.files.fileExists(log)) return;
     if (!state.DL) return;
-    text.BSAVE1(log, usageLogText(state.programFile, state.VUNOEDIR, state.CSVDATA,
-                                  platform.desktop.nowText()));
+    if (!text.BSAVE1(log, usageLogText(state.programFile, state.VUNOEDIR, state.CSVDATA,
+                                       platform.desktop.nowText())) &&
+        platform.files.diskFull())
+        window.MATE(kFullDiskLog, QString());
 }
 
 } // namespace zepa

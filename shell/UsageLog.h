@@ -8,6 +8,9 @@
 namespace zepa {
 
 inline const QString kUsageLogName = QStringLiteral("ZEPADATE.csv");
+// What the pupil is told when a full disk keeps the log from being written.
+inline const QString kFullDiskLog =
+    QStringLiteral("保存する場所がいっぱいなので、記録を残せませんでした。");
 
 // The date field (first ten characters) and the time field (up to eight characters from
 // the twelfth) of the platform's date-and-time text.
