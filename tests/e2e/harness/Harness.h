@@ -162,9 +162,10 @@ public:
     // Gives `window` the keyboard and types `text` there.
     void typeText(quint32 window, const QString& text) const;
     bool screenshot(const QString& path) const;
+    // Runs xdotool on the display with `args`; its output.
+    QByteArray xdotool(const QStringList& args) const;
 
 private:
-    QByteArray xdotool(const QStringList& args) const;
     QString display_;
 };
 
