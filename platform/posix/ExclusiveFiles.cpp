@@ -121,7 +121,7 @@ Outcome moveNew(const QByteArray& from, const QByteArray& to) {
     return moveByClaim(from, to);
 }
 
-bool copyDurably(const QByteArray& from, const QByteArray& temporary) {
+bool copyDurably(const QByteArray& from, const QByteArray& temporary, bool flush) {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return false;
     struct stat source {};
@@ -143,8 +143,8 @@ bool copyDurably(const QByteArray& from, const QByteArray& temporary) {
     int error = copied ? 0 : errno;
     ::close(in);
     // The read-only attribute travels with the copy, set once the bytes are in.
-    const bool closed =
-        syncAndClose(out) && ((mode & S_IWUSR) != 0 || ::chmod(temporary.constData(), mode) == 0);
+    const bool closed = (flush ? syncAndClose(out) : ::close(out) == 0) &&
+                        ((mode & S_IWUSR) != 0 || ::chmod(temporary.constData(), mode) == 0);
     if (copied && closed) return true;
     error = error ? error : errno;
     ::unlink(temporary.constData());

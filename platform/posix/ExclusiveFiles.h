@@ -34,9 +34,10 @@ bool copyContent(int from, int to, off_t size);
 // Flushes an open file's bytes to the disk and closes it; false (errno set) when either fails,
 // as a full disk or a lost share makes them. The file is closed in any case.
 bool syncAndClose(int fd);
-// Copies a plain file to a new file at `temporary` (O_EXCL) with the source's permissions and
-// flushes it; nothing stays there on failure. errno tells why it failed.
-bool copyDurably(const QByteArray& from, const QByteArray& temporary);
+// Copies a plain file to a new file at `temporary` (O_EXCL) with the source's permissions and,
+// unless the caller flushes the whole disk itself later, flushes it; nothing stays there on
+// failure. errno tells why it failed.
+bool copyDurably(const QByteArray& from, const QByteArray& temporary, bool flush = true);
 // Writes `bytes` to a new file at `temporary` (O_EXCL) and flushes it; nothing stays there on
 // failure. errno tells why it failed.
 bool writeDurably(const QByteArray& temporary, const QByteArray& bytes, mode_t mode);
