@@ -14,6 +14,8 @@ const QString RegionCapture::kDefaultSuffix = QStringLiteral("jpg");
 const QString RegionCapture::kRefusedFormat =
     QStringLiteral("この形式では保存できません。.jpg .jpeg .bmp .png のどれかで保存してください。");
 const QString RegionCapture::kNotSaved = QStringLiteral("保存できませんでした：");
+const QString RegionCapture::kFullDisk =
+    QStringLiteral("保存する場所がいっぱいなので、画像を保存できませんでした。");
 const QString RegionCapture::kReplaceQuestion =
     QStringLiteral("「%1」はもうあります。\r上書きしますか？");
 
@@ -93,7 +95,7 @@ void RegionCapture::HCOPY(QObject* owner) {
                                             : files_.createNewFile(F, bytes) == NewFile::Created);
     if (!saved) {
         qCInfo(lcCapture).noquote() << "Not saved:" << F << files_.errorString();
-        dialogs_.error(kNotSaved + F);
+        dialogs_.error(files_.diskFull() ? kFullDisk : kNotSaved + F);
     }
 }
 

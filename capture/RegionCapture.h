@@ -28,6 +28,7 @@ public:
     static const QString kDefaultSuffix;
     static const QString kRefusedFormat;
     static const QString kNotSaved;
+    static const QString kFullDisk;
     // Asked before a file is replaced; %1 is the existing file's name as the disk spells it.
     static const QString kReplaceQuestion;
 

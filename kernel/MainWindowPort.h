@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace zepa {
 
@@ -54,6 +55,11 @@ public:
     virtual QString addressText() const = 0;
     // True once the main window has started closing: queued work is dropped then.
     virtual bool closing() const = 0;
+    // Offers the pupil a way to stop the fetches that are running; `cancel` runs when they
+    // take it.
+    virtual void offerCancel(const std::function<void()>& cancel) { (void)cancel; }
+    // Takes that offer back: the fetches have ended.
+    virtual void withdrawCancel() {}
 };
 
 } // namespace zepa

@@ -116,11 +116,11 @@ void TextFiles::BSAVE(const QString& path, const QString& text, TextEncoding enc
     }
 }
 
-void TextFiles::BSAVE1(const QString& path, const QString& text) {
+bool TextFiles::BSAVE1(const QString& path, const QString& text) {
     QString out;
     for (const QString& line : splitLines(text))
         out += line + QLatin1String("\r\n");
-    files_.writeAll(path, ansi_.encode(out));
+    return files_.writeAll(path, ansi_.encode(out));
 }
 
 } // namespace zepa

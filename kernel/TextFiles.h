@@ -26,7 +26,8 @@ public:
     // UTF-8 with its byte-order mark, so that BLOAD gives it back as it was.
     void BSAVEExact(const QString& path, const QString& text);
     // Each line of `text` followed by CR LF, in the ANSI code page. Failures are ignored.
-    void BSAVE1(const QString& path, const QString& text);
+    // False when the file could not be written (the files' errorString says why).
+    bool BSAVE1(const QString& path, const QString& text);
 
     TextEncoding encoding() const { return encoding_; }
 

@@ -32,8 +32,57 @@ bool isLocalSource(const QString& source) {
 
 } // namespace
 
+const QString Downloads::kFullDiskFetch =
+    QStringLiteral("保存する場所がいっぱいなので、ダウンロードをやめました。");
+const QString Downloads::kTooLarge =
+    QStringLiteral("ファイルが大きすぎるので、ダウンロードをやめました。");
+const QString Downloads::kFullDiskCopy =
+    QStringLiteral("保存する場所がいっぱいなので、コピーできませんでした。");
+const QString Downloads::kCancelled = QStringLiteral("ダウンロードをやめました。");
+
+namespace {
+// How long a fetch runs before the pupil is offered to stop it.
+const int kCancelOfferMs = 1000;
+} // namespace
+
 Downloads::Downloads(MainState& state, Platform& platform, MainWindowPort& window, TextFiles& text)
-    : state_(state), platform_(platform), window_(window), text_(text) {}
+    : state_(state), platform_(platform), window_(window), text_(text) {
+    platform_.transfers.setProblemReport([this](const QString&, FetchProblem problem) {
+        if (!closing_)
+            window_.MATE(problem == FetchProblem::DiskFull ? kFullDiskFetch : kTooLarge, QString());
+    });
+    cancelOffer_.setSingleShot(true);
+    connect(&cancelOffer_, &QTimer::timeout, this, [this] {
+        if (fetching_ == 0 || closing_) return;
+        cancelOffered_ = true;
+        window_.offerCancel([this] { cancelFetches(); });
+    });
+}
+
+Downloads::~Downloads() {
+    platform_.transfers.setProblemReport({});
+}
+
+void Downloads::fetchStarted() {
+    if (fetching_++ == 0) cancelOffer_.start(kCancelOfferMs);
+}
+
+void Downloads::fetchEnded() {
+    if (fetching_ > 0 && --fetching_ > 0) return;
+    cancelOffer_.stop();
+    if (cancelOffered_) window_.withdrawCancel();
+    cancelOffered_ = false;
+}
+
+void Downloads::cancelFetches() {
+    if (fetching_ == 0) return;
+    // Their temporary files go with them; what waited for them never hears of them.
+    platform_.transfers.abortAll();
+    fetching_ = 1;
+    fetchEnded();
+    state_.DLFLG = 0;
+    window_.MATE(kCancelled, QString());
+}
 
 void Downloads::awaitBytes(const QString& dest, const std::function<void()>& whole,
                            const std::function<void()>& gone, int checksLeft) {
@@ -93,9 +142,13 @@ void Downloads::CopyURL(const QString& SourceFile, const QString& DestFile, cons
         later([settle, stored] { settle(stored); });
         return;
     }
+    fetchStarted();
     // The source is the address, the destination the file.
     // NOLINTNEXTLINE(readability-suspicious-call-argument)
-    platform_.transfers.fetch(SourceFile, dest, kAgent, {}, settle);
+    platform_.transfers.fetch(SourceFile, dest, kAgent, {}, [this, settle](bool stored) {
+        fetchEnded();
+        settle(stored);
+    });
 }
 
 bool Downloads::landsInItsFolder(const QString& dest) const {
@@ -118,6 +171,7 @@ bool Downloads::FFCOPY(const QString& FromF, const QString& ToF) {
     case NewFile::Taken: // another pupil's copy came first: it is the same file
         return platform_.files.fileExists(ToF);
     case NewFile::Failed:
+        if (platform_.files.diskFull()) window_.MATE(kFullDiskCopy, QString());
         break;
     }
     return false;
@@ -170,8 +224,14 @@ void Downloads::VUNOCOPY(const QString& S1, const QString& S2) {
     for (const ManifestEntry& entry : manifestEntries(S2)) {
         if (!isInstallable(entry)) continue;
         const QString dest = manifestTarget(entry);
-        if (landsInItsFolder(dest) && !isVunoProgram(entry, dest))
-            installInVunoFolder(FILF(S1, entry.name), dest);
+        if (!landsInItsFolder(dest) || isVunoProgram(entry, dest)) continue;
+        const QString from = FILF(S1, entry.name);
+        // What VUNO has stays when the file comes from the save folder: no copy, no failure.
+        if (inSaveFolder(from) && platform_.files.anyExists(dest)) continue;
+        if (!installInVunoFolder(from, dest) && platform_.files.diskFull()) {
+            window_.MATE(kFullDiskCopy, QString());
+            return;
+        }
     }
 }
 

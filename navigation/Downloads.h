@@ -7,6 +7,7 @@
 #include "platform/Platform.h"
 
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -22,6 +23,8 @@ public:
     using Done = std::function<void(bool stored)>;
 
     Downloads(MainState& state, Platform& platform, MainWindowPort& window, TextFiles& text);
+    ~Downloads() override;
+    Q_DISABLE_COPY_MOVE(Downloads)
 
     // Fetches a web address, or copies a local file ("\" or a file address), to DestFile.
     // An existing destination counts as in place at once.
@@ -46,6 +49,15 @@ public:
 
     // The main window has started closing: every running transfer ends without a trace.
     void shutDown();
+    // The pupil stops the running fetches: they end without a trace, and nothing that
+    // waited for them follows.
+    void cancelFetches();
+
+    // What the pupil is told.
+    static const QString kFullDiskFetch;
+    static const QString kTooLarge;
+    static const QString kFullDiskCopy;
+    static const QString kCancelled;
     bool closing() const { return closing_; }
 
 private:
@@ -67,6 +79,9 @@ private:
     bool inSaveFolder(const QString& path) const;
     // Copies a manifest's file into VUNO's folder; false when nothing was copied.
     bool installInVunoFolder(const QString& from, const QString& to);
+    // A fetch has started or ended: the cancel is offered while one runs longer than a moment.
+    void fetchStarted();
+    void fetchEnded();
     // False when a destination in the save folder or VUNO's folder would leave that folder
     // through a link planted in it.
     bool landsInItsFolder(const QString& dest) const;
@@ -76,6 +91,9 @@ private:
     MainWindowPort& window_;
     TextFiles& text_;
     bool closing_ = false;
+    int fetching_ = 0;
+    bool cancelOffered_ = false;
+    QTimer cancelOffer_;
 };
 
 } // namespace zepa

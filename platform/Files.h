@@ -112,6 +112,8 @@ public:
     // Why the last createFolder, copyFile, deleteFile or writeAll that returned false failed,
     // as the system words it; empty where the implementation cannot tell.
     virtual QString errorString() const { return {}; }
+    // True when that failure was a full disk or an exhausted quota.
+    virtual bool diskFull() const { return false; }
 };
 
 } // namespace zepa

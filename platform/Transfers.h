@@ -6,6 +6,12 @@
 
 namespace zepa {
 
+// Why a fetch stopped, where the pupil is to be told.
+enum class FetchProblem {
+    DiskFull, ///< the disk (or the quota) is full, or the file would leave too little free
+    TooLarge, ///< the answer is larger than a fetch may be
+};
+
 // Fetching web addresses into files. A fetch runs in the event loop the caller is already
 // in: it returns at once, and its outcome arrives later through `done`.
 class Transfers {
@@ -25,8 +31,13 @@ public:
     virtual void fetch(const QString& address, const QString& file, const QByteArray& userAgent,
                        const Progress& progress, const Done& done) = 0;
     // Ends every running fetch at once: their temporary files are removed and their `done`
-    // never runs. For the program's close.
+    // never runs. For the program's close, and for the pupil's cancel.
     virtual void abortAll() = 0;
+
+    // Told, from the event loop and before `done(false)`, when a fetch stopped for one of the
+    // problems above.
+    using ProblemReport = std::function<void(const QString& file, FetchProblem problem)>;
+    virtual void setProblemReport(const ProblemReport& report) { (void)report; }
 };
 
 } // namespace zepa

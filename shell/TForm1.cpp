@@ -123,6 +123,8 @@ TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
 }
 
 TForm1::~TForm1() {
+    // The page outlives this object's members: its last signals must not reach them.
+    WebBrowser1->page()->disconnect(this);
     // The buttons go with the panels after this object's own members are gone.
     button(Button::SpeedButton7).removeEventFilter(this);
     button(Button::SpeedButton9).removeEventFilter(this);
@@ -276,6 +278,35 @@ void TForm1::MATE(const QString& line1, const QString& line2) {
     releaseScreen();
     Form2->setLines(line1, line2);
     Form2->showNow();
+}
+
+void TForm1::offerCancel(const std::function<void()>& cancel) {
+    if (closing_) return;
+    if (!fetchCancel_) {
+        fetchCancel_ = new QProgressDialog(this);
+        fetchCancel_->setObjectName(QStringLiteral("FetchCancel"));
+        fetchCancel_->setWindowModality(Qt::NonModal);
+        fetchCancel_->setLabelText(QStringLiteral("ダウンロードしています・・・"));
+        fetchCancel_->setCancelButtonText(QStringLiteral("やめる"));
+        fetchCancel_->setRange(0, 0);
+        fetchCancel_->setMinimumDuration(0);
+        fetchCancel_->setAutoClose(false);
+        fetchCancel_->setAutoReset(false);
+    }
+    fetchCancel_->disconnect(this);
+    connect(fetchCancel_, &QProgressDialog::canceled, this, [this, cancel] {
+        fetchCancel_->hide();
+        cancel();
+    });
+    fetchCancel_->reset();
+    fetchCancel_->show();
+}
+
+void TForm1::withdrawCancel() {
+    if (fetchCancel_) {
+        fetchCancel_->disconnect(this);
+        fetchCancel_->hide();
+    }
 }
 
 void TForm1::OWARI() {
@@ -500,6 +531,10 @@ void TForm1::wireBrowserEvents() {
     connect(page, &QWebEnginePage::loadFinished, this, [this] { WebBrowser1DocumentComplete(); });
     connect(page, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) { WebBrowser1NewWindow3(request); });
+    connect(page, &QWebEnginePage::renderProcessTerminated, this,
+            &TForm1::WebBrowser1RenderProcessTerminated);
+    revivalTimer_.setSingleShot(true);
+    revivalClock_.start();
 }
 
 namespace {
@@ -626,6 +661,41 @@ void TForm1::WebBrowser1NewWindow3(QWebEngineNewWindowRequest& request) {
     window->resize(geometry.isValid() && !geometry.isEmpty() ? geometry.size() : size());
     request.openIn(window->page());
     window->show();
+}
+
+void TForm1::WebBrowser1RenderProcessTerminated(
+    QWebEnginePage::RenderProcessTerminationStatus status, int exitCode) {
+    if (status == QWebEnginePage::NormalTerminationStatus || closing_) return;
+    // The out-of-memory killer of a small pupil PC, or a crash: without a new load the page
+    // stays white and no button of the page brings it back.
+    const PageRevival::Next next = revival_.died(revivalClock_.elapsed());
+    qCInfo(lcShell).noquote() << "The page's process ended (status" << int(status) << "code"
+                              << exitCode << "), death" << revival_.deaths() << "in a row";
+    revivalTimer_.disconnect();
+    revivalTimer_.stop();
+    switch (next.step) {
+    case PageRevival::Step::ReloadPage:
+        connect(&revivalTimer_, &QTimer::timeout, this, [this] {
+            if (closing_) return;
+            WebBrowser1->reload();
+        });
+        break;
+    case PageRevival::Step::StartPage:
+        connect(&revivalTimer_, &QTimer::timeout, this, [this] {
+            if (closing_) return;
+            qCInfo(lcShell) << "The page keeps dying: back to the start page";
+            MATE(QStringLiteral("このページは開けませんでした"),
+                 QStringLiteral("最初のページにもどります"));
+            navigate(state_.SYOKIURL);
+        });
+        break;
+    case PageRevival::Step::GiveUp:
+        qCInfo(lcShell) << "The start page dies too: no more tries";
+        MATE(QStringLiteral("ページを表示できません"),
+             QStringLiteral("ZEPAをもう一度起動してください"));
+        return;
+    }
+    revivalTimer_.start(next.delayMs);
 }
 
 void TForm1::setAddressText(const QString& text) {

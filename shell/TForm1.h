@@ -9,11 +9,15 @@
 #include "navigation/NavigationOrigins.h"
 #include "platform/Platform.h"
 #include "shell/CopyProgressWindow.h"
+#include "shell/PageRevival.h"
 #include "shell/SideBar.h"
 #include "shell/WebBrowser.h"
 
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
@@ -85,6 +89,8 @@ public:
     void navigate(const QString& address) override;
     QString addressText() const override;
     bool closing() const override { return closing_; }
+    void offerCancel(const std::function<void()>& cancel) override;
+    void withdrawCancel() override;
 
     // NavigationWindow
     void DTPCOPY(const QString& F1, const QString& FF, const QString& F2,
@@ -118,6 +124,8 @@ private:
     void WebBrowser1CommandStateChange(int Command, bool Enable);
     void WebBrowser1DocumentComplete();
     void WebBrowser1NewWindow3(QWebEngineNewWindowRequest& request);
+    void WebBrowser1RenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status,
+                                            int exitCode);
     void wireBrowserEvents();
     // Loads `address`; `writer` is the page that wrote it, empty for ZEPA's own or the pupil's.
     void navigateAs(const QString& address, std::optional<Initiator> writer);
@@ -147,6 +155,10 @@ private:
     WebBrowser* WebBrowser1;
     QTimer Timer1;
     QTimer Timer2;
+    // Brings a page back whose process died.
+    QTimer revivalTimer_;
+    PageRevival revival_;
+    QElapsedTimer revivalClock_;
 
     MainState& state_;
     Platform& platform_;
@@ -165,6 +177,8 @@ private:
     bool addressShown_ = false;
     // The request the filter is deciding about, while it does.
     const NavigationRequest* decidingFor_ = nullptr;
+    // The offer to stop a fetch that takes long; the window stays usable beside it.
+    QPointer<QProgressDialog> fetchCancel_;
     bool shown_ = false;
     bool browserPlaced_ = false;
     // The first page is asked for, and the window waits for the filter's word on it.

@@ -26,19 +26,20 @@ QString usageLogText(const QString& programFile, const QString& vunoFolder,
 void FormClose(const MainState& state, TextFiles& text, Platform& platform,
                MainWindowPort& window) {
     window.MATE(QStringLiteral("おわります"), QStringLiteral("--- おまちください ---"));
-    writeUsageLog(state, text, platform);
+    if (!writeUsageLog(state, text, platform)) window.MATE(kFullDiskLog, QString());
 }
 
-void writeUsageLog(const MainState& state, TextFiles& text, Platform& platform) {
-    if (state.DVD) return;
+bool writeUsageLog(const MainState& state, TextFiles& text, Platform& platform) {
+    if (state.DVD) return true;
     // Before the save folder exists there is no run to describe, and a log relative to
     // whatever folder is current would land in a stranger's folder.
-    if (state.ZEPAHOZON.isEmpty()) return;
+    if (state.ZEPAHOZON.isEmpty()) return true;
     const QString log = state.ZEPAHOZON + kUsageLogName;
-    if (platform.files.fileExists(log)) return;
-    if (!state.DL) return;
-    text.BSAVE1(log, usageLogText(state.programFile, state.VUNOEDIR, state.CSVDATA,
-                                  platform.desktop.nowText()));
+    if (platform.files.fileExists(log)) return true;
+    if (!state.DL) return true;
+    return text.BSAVE1(log, usageLogText(state.programFile, state.VUNOEDIR, state.CSVDATA,
+                                         platform.desktop.nowText())) ||
+           !platform.files.diskFull();
 }
 
 } // namespace zepa

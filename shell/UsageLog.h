@@ -8,6 +8,9 @@
 namespace zepa {
 
 inline const QString kUsageLogName = QStringLiteral("ZEPADATE.csv");
+// What the pupil is told when a full disk keeps the log from being written.
+inline const QString kFullDiskLog =
+    QStringLiteral("保存する場所がいっぱいなので、記録を残せませんでした。");
 
 // The date field (first ten characters) and the time field (up to eight characters from
 // the twelfth) of the platform's date-and-time text.
@@ -25,6 +28,7 @@ QString usageLogText(const QString& programFile, const QString& vunoFolder,
 // over an existing log.
 void FormClose(const MainState& state, TextFiles& text, Platform& platform, MainWindowPort& window);
 // The close handler's log alone, for a close that has no time or no display for the notice.
-void writeUsageLog(const MainState& state, TextFiles& text, Platform& platform);
+// False when a full disk or a quota kept it from being written.
+bool writeUsageLog(const MainState& state, TextFiles& text, Platform& platform);
 
 } // namespace zepa

@@ -73,18 +73,38 @@ bool copyContent(int from, int to, off_t size) {
     return true;
 }
 
-Outcome createNew(const QByteArray& path, const QByteArray& bytes, mode_t mode) {
+bool syncAndClose(int fd) {
+    // A mount that cannot sync (some FUSE clients) has nothing more to flush from here.
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOSYS;
+    const int syncError = errno;
+    if (::close(fd) != 0 && synced) return false;
+    errno = syncError;
+    return synced;
+}
+
+bool writeDurably(const QByteArray& temporary, const QByteArray& bytes, mode_t mode) {
     // Plain O_WRONLY: O_WRONLY|O_APPEND fails with EIO on a FUSE SMB mount.
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) return errno == EEXIST ? taken() : failedWith(errno);
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0) return false;
     const bool written = writeWhole(fd, bytes.constData(), bytes.size());
-    const int writeError = errno;
-    if (::close(fd) != 0 || !written) {
-        const int error = written ? errno : writeError;
-        ::unlink(path.constData());
-        return failedWith(error);
-    }
-    return made();
+    int error = errno;
+    const bool kept = syncAndClose(fd);
+    if (written && kept) return true;
+    error = written ? errno : error;
+    ::unlink(temporary.constData());
+    errno = error;
+    return false;
+}
+
+Outcome createNew(const QByteArray& path, const QByteArray& bytes, mode_t mode) {
+    // A name that is taken already costs no write.
+    struct stat present {};
+    if (::lstat(path.constData(), &present) == 0) return taken();
+    const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(path)));
+    if (!writeDurably(temporary, bytes, mode)) return failedWith(errno);
+    const Outcome moved = moveNew(temporary, path);
+    if (moved.result != NewFile::Created) ::unlink(temporary.constData());
+    return moved;
 }
 
 Outcome moveNew(const QByteArray& from, const QByteArray& to) {
@@ -101,40 +121,46 @@ Outcome moveNew(const QByteArray& from, const QByteArray& to) {
     return moveByClaim(from, to);
 }
 
-Outcome copyNew(const QByteArray& from, const QByteArray& to) {
+bool copyDurably(const QByteArray& from, const QByteArray& temporary, bool flush) {
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return failedWith(errno);
+    if (in < 0) return false;
     struct stat source {};
     if (::fstat(in, &source) != 0 || !S_ISREG(source.st_mode)) {
         ::close(in);
-        return failedWith(EINVAL);
+        errno = EINVAL;
+        return false;
     }
-    // A name that is taken already costs no copy.
-    struct stat present {};
-    if (::lstat(to.constData(), &present) == 0) {
-        ::close(in);
-        return taken();
-    }
-    const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(to)));
     const mode_t mode = source.st_mode & 0777;
     const int out =
         ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode | S_IWUSR);
     if (out < 0) {
         const int error = errno;
         ::close(in);
-        return failedWith(error);
+        errno = error;
+        return false;
     }
     const bool copied = copyContent(in, out, source.st_size);
     int error = copied ? 0 : errno;
     ::close(in);
     // The read-only attribute travels with the copy, set once the bytes are in.
-    const bool closed =
-        ::close(out) == 0 && ((mode & S_IWUSR) != 0 || ::chmod(temporary.constData(), mode) == 0);
-    if (!copied || !closed) {
-        error = error ? error : errno;
-        ::unlink(temporary.constData());
-        return failedWith(error);
-    }
+    const bool closed = (flush ? syncAndClose(out) : ::close(out) == 0) &&
+                        ((mode & S_IWUSR) != 0 || ::chmod(temporary.constData(), mode) == 0);
+    if (copied && closed) return true;
+    error = error ? error : errno;
+    ::unlink(temporary.constData());
+    errno = error;
+    return false;
+}
+
+Outcome copyNew(const QByteArray& from, const QByteArray& to) {
+    struct stat source {};
+    if (::stat(from.constData(), &source) != 0) return failedWith(errno);
+    if (!S_ISREG(source.st_mode)) return failedWith(EINVAL);
+    // A name that is taken already costs no copy.
+    struct stat present {};
+    if (::lstat(to.constData(), &present) == 0) return taken();
+    const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(to)));
+    if (!copyDurably(from, temporary)) return failedWith(errno);
     const Outcome moved = moveNew(temporary, to);
     if (moved.result != NewFile::Created) ::unlink(temporary.constData());
     return moved;

@@ -16,8 +16,9 @@ struct Outcome {
     int error = 0; ///< errno of a failure
 };
 
-// Claims `path` with O_CREAT|O_EXCL and writes `bytes` into it; a failed write removes the
-// claimed file again. While the bytes go in, others may see the file growing.
+// Creates `path` with `bytes` unless something of that name is there: written whole under a
+// temporary name beside it, flushed to the disk and moved into place with moveNew, so that a
+// kill or a power cut leaves the whole file or none.
 Outcome createNew(const QByteArray& path, const QByteArray& bytes, mode_t mode = 0666);
 // Renames `from` to `to` unless `to` exists. `from` stays where it was unless it was moved.
 Outcome moveNew(const QByteArray& from, const QByteArray& to);
@@ -30,5 +31,15 @@ Outcome copyNew(const QByteArray& from, const QByteArray& to);
 
 // Copies the whole content of an open file from its start; false on a failing read or write.
 bool copyContent(int from, int to, off_t size);
+// Flushes an open file's bytes to the disk and closes it; false (errno set) when either fails,
+// as a full disk or a lost share makes them. The file is closed in any case.
+bool syncAndClose(int fd);
+// Copies a plain file to a new file at `temporary` (O_EXCL) with the source's permissions and,
+// unless the caller flushes the whole disk itself later, flushes it; nothing stays there on
+// failure. errno tells why it failed.
+bool copyDurably(const QByteArray& from, const QByteArray& temporary, bool flush = true);
+// Writes `bytes` to a new file at `temporary` (O_EXCL) and flushes it; nothing stays there on
+// failure. errno tells why it failed.
+bool writeDurably(const QByteArray& temporary, const QByteArray& bytes, mode_t mode);
 
 } // namespace zepa::exclusive

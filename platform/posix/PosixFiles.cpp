@@ -8,12 +8,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zepa {
 namespace {
@@ -78,8 +79,16 @@ bool leadsOutOfItsFolder(const QString& host) {
 
 PosixFiles::PosixFiles(PathMapper mapper) : mapper_(std::move(mapper)) {}
 
+bool PosixFiles::failedWithErrno(const QString& operation, const QString& path, int error) {
+    const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
+    failed(operation, path, QString::fromLocal8Bit(std::strerror(error)));
+    diskFull_ = full;
+    return false;
+}
+
 bool PosixFiles::failed(const QString& operation, const QString& path, const QString& reason) {
     error_ = reason;
+    diskFull_ = false;
     qCInfo(lcPlatform).noquote() << operation << path << "failed:" << reason;
     return false;
 }
@@ -150,25 +159,29 @@ bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite
     const QString copying = QStringLiteral("Copying %1 to").arg(from);
     if (source.isEmpty() || target.isEmpty()) return failed(copying, to, kNoHostPath);
     if (leadsOutOfItsFolder(target)) return failed(copying, to, kLinkOut);
-    QFile sourceFile(source);
     if (!QFileInfo(source).isFile())
         return failed(copying, to, QStringLiteral("The source is not a file"));
-    if (QFileInfo::exists(target)) {
-        if (QFileInfo(target).isDir()) return failed(copying, to, kExists);
-        if (hostReadOnly(target)) return failed(copying, to, kReadOnly);
-        const QString temporary = temporaryBeside(target);
-        if (!sourceFile.copy(temporary)) return failed(copying, to, sourceFile.errorString());
-        QFile::setPermissions(temporary, QFile::permissions(temporary) | QFile::WriteOwner);
-        if (std::rename(QFile::encodeName(temporary).constData(),
-                        QFile::encodeName(target).constData()) != 0) {
-            const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-            QFile::remove(temporary);
-            return failed(copying, to, reason);
-        }
-        return true;
+    if (!QFileInfo::exists(target)) {
+        if (!mayCreate(target)) return failed(copying, to, kReadOnlyFolder);
+        // One that another process places meanwhile is replaced below, as it would have been
+        // a moment later.
+        const NewFile made = copyNewFile(from, to);
+        if (made != NewFile::Taken) return made == NewFile::Created;
     }
-    if (!mayCreate(target)) return failed(copying, to, kReadOnlyFolder);
-    return sourceFile.copy(target) || failed(copying, to, sourceFile.errorString());
+    if (QFileInfo(target).isDir()) return failed(copying, to, kExists);
+    if (hostReadOnly(target)) return failed(copying, to, kReadOnly);
+    // The old file stays whole until the new one is complete on the disk.
+    const QByteArray temporary = QFile::encodeName(temporaryBeside(target));
+    if (!exclusive::copyDurably(QFile::encodeName(source), temporary))
+        return failedWithErrno(copying, to, errno);
+    const QString temporaryName = QFile::decodeName(temporary);
+    QFile::setPermissions(temporaryName, QFile::permissions(temporaryName) | QFile::WriteOwner);
+    if (std::rename(temporary.constData(), QFile::encodeName(target).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return failedWithErrno(copying, to, error);
+    }
+    return true;
 }
 
 bool PosixFiles::deleteFile(const QString& path) {
@@ -223,18 +236,27 @@ bool PosixFiles::writeAll(const QString& path, const QByteArray& bytes) {
     if (leadsOutOfItsFolder(host)) return failed(QStringLiteral("Writing"), path, kLinkOut);
     if (QFileInfo(host).isDir())
         return failed(QStringLiteral("Writing"), path, QStringLiteral("It is a folder"));
-    if (QFileInfo::exists(host) ? hostReadOnly(host) : !mayCreate(host))
-        return failed(QStringLiteral("Writing"), path,
-                      QFileInfo::exists(host) ? kReadOnly : kReadOnlyFolder);
-    QSaveFile file(host);
-    if (!file.open(QIODevice::WriteOnly))
-        return failed(QStringLiteral("Writing"), path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failed(QStringLiteral("Writing"), path, reason);
+    const bool existed = QFileInfo::exists(host);
+    if (existed ? hostReadOnly(host) : !mayCreate(host))
+        return failed(QStringLiteral("Writing"), path, existed ? kReadOnly : kReadOnlyFolder);
+    // Written whole beside the file and flushed before it replaces the old one: a kill, a
+    // power cut or a full disk leaves the old content or the new, never a mix.
+    struct stat old {};
+    // A link that stays in its folder is written through, as before, not replaced by a file.
+    const QString through = QFileInfo(host).isSymLink() ? resolvedHost(host) : host;
+    const QByteArray target = QFile::encodeName(through.isEmpty() ? host : through);
+    const mode_t mode =
+        existed && ::stat(target.constData(), &old) == 0 ? old.st_mode & 07777 : 0666;
+    const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(target)));
+    if (!exclusive::writeDurably(temporary, bytes, mode))
+        return failedWithErrno(QStringLiteral("Writing"), path, errno);
+    if (existed) ::chmod(temporary.constData(), mode); // past the umask, as the old file was
+    if (std::rename(temporary.constData(), target.constData()) != 0) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        return failedWithErrno(QStringLiteral("Writing"), path, error);
     }
-    return file.commit() || failed(QStringLiteral("Writing"), path, file.errorString());
+    return true;
 }
 
 QStringList PosixFiles::listFiles(const QString& folder, const QStringList& masks) const {
@@ -283,7 +305,7 @@ NewFile PosixFiles::newFileOutcome(const QString& operation, const QString& path
     if (result == NewFile::Taken)
         error_ = kExists; // a name that is taken is an answer, not worth a log line
     else if (result == NewFile::Failed)
-        failed(operation, path, QString::fromLocal8Bit(std::strerror(error)));
+        failedWithErrno(operation, path, error);
     return result;
 }
 

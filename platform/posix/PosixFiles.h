@@ -44,10 +44,13 @@ public:
     QString hostPath(const QString& path) const override;
     QString windowsPath(const QString& hostPath) const override;
     QString errorString() const override { return error_; }
+    bool diskFull() const override { return diskFull_; }
 
 private:
     // Keeps and logs the reason; returns false for the caller to pass on.
     bool failed(const QString& operation, const QString& path, const QString& reason);
+    // The same for a failing system call.
+    bool failedWithErrno(const QString& operation, const QString& path, int error);
     // Where a new file may not go (unmapped, a read-only folder), the outcome; else nothing.
     std::optional<NewFile> refuseNew(const QString& operation, const QString& path,
                                      const QString& host);
@@ -56,6 +59,7 @@ private:
 
     PathMapper mapper_;
     QString error_;
+    bool diskFull_ = false;
 };
 
 } // namespace zepa

@@ -58,48 +58,64 @@ void walk(const QByteArray& root, const QByteArray& relative, std::vector<Entry>
     }
 }
 
-enum class FileOutcome { Copied, Same, Failed };
+enum class FileOutcome { Staged, Same, Failed };
 
-// A new file at `path` with the bytes and mode of the open source; nothing stays on failure.
-bool writeNew(int in, const struct stat& from, const QByteArray& path) {
-    const int out =
-        open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, from.st_mode & 07777);
-    if (out < 0) return false;
-    const bool ok = exclusive::copyContent(in, out, from.st_size);
-    if (close(out) != 0 || !ok) {
-        unlink(path.constData());
-        return false;
-    }
-    return true;
-}
-
-// Replaces `target` only once the new content is complete, so a failed copy keeps the old
-// file; a target without write bits is read-only and stays as it is.
-FileOutcome copyOne(const QByteArray& source, const QByteArray& target) {
+// Stages a copy of `source` for `target` under a temporary name beside it; it replaces `target`
+// (or takes its free name) once it is whole on the disk, so that a kill, a power cut or a full
+// disk keeps the old file and leaves no half one. A target without write bits is read-only and
+// stays as it is.
+FileOutcome stageOne(const QByteArray& source, const QByteArray& target, QByteArray& temporary) {
     if (leadsOutOfItsFolder(QFile::decodeName(target))) return FileOutcome::Failed;
-    const int in = open(source.constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return FileOutcome::Failed;
-    FileOutcome outcome = FileOutcome::Failed;
     struct stat from {};
     struct stat to {};
-    if (fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) {
-        // not a plain file: nothing to copy
-    } else if (stat(target.constData(), &to) != 0) {
-        if (writeNew(in, from, target)) outcome = FileOutcome::Copied;
-    } else if (to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
-        outcome = FileOutcome::Same;
-    } else if (!S_ISDIR(to.st_mode) && (to.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
-        const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(target)));
-        if (writeNew(in, from, temporary)) {
-            if (rename(temporary.constData(), target.constData()) == 0)
-                outcome = FileOutcome::Copied;
-            else
-                unlink(temporary.constData());
-        }
-    }
-    close(in);
-    return outcome;
+    if (stat(source.constData(), &from) != 0 || !S_ISREG(from.st_mode)) return FileOutcome::Failed;
+    const bool present = stat(target.constData(), &to) == 0;
+    if (present && to.st_dev == from.st_dev && to.st_ino == from.st_ino) return FileOutcome::Same;
+    if (present && (S_ISDIR(to.st_mode) || (to.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+        return FileOutcome::Failed;
+    temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(target)));
+    if (!exclusive::copyDurably(source, temporary, false)) return FileOutcome::Failed;
+    chmod(temporary.constData(), from.st_mode & 07777);
+    return FileOutcome::Staged;
 }
+
+// Copies staged but not yet in place. One flush of the whole disk for a batch costs what one
+// flush per file would cost for each: thousands of small files stay a matter of a second.
+class Staged {
+public:
+    struct Copy {
+        QByteArray temporary, target, relative;
+    };
+    explicit Staged(const QByteArray& root) : root_(open(root.constData(), O_RDONLY | O_CLOEXEC)) {}
+    ~Staged() {
+        if (root_ >= 0) close(root_);
+    }
+    Staged(const Staged&) = delete;
+    Staged& operator=(const Staged&) = delete;
+
+    bool full() const { return copies_.size() >= 4096; }
+    void add(Copy copy) { copies_.push_back(std::move(copy)); }
+    // Flushes the disk, then moves every staged copy into place; those that fail are named.
+    template <class Failed> int place(const Failed& failed) {
+        if (copies_.empty()) return 0;
+        if (root_ >= 0) syncfs(root_);
+        int placed = 0;
+        for (const Copy& copy : copies_) {
+            if (rename(copy.temporary.constData(), copy.target.constData()) == 0) {
+                ++placed;
+            } else {
+                unlink(copy.temporary.constData());
+                failed(copy.relative);
+            }
+        }
+        copies_.clear();
+        return placed;
+    }
+
+private:
+    int root_;
+    std::vector<Copy> copies_;
+};
 
 // A link to a folder elsewhere is no folder of the target tree: what would be copied into it
 // would land outside.
@@ -163,6 +179,10 @@ TreeCopyResult PosixFiles::copyTree(const QString& from, const QString& into,
     }
     int done = 0;
     QByteArray failedFolder; // what lies below a folder that could not be made fails with it
+    Staged staged(targetRoot);
+    const auto failedFile = [&](const QByteArray& relative) {
+        result.failed << windowsName(relative);
+    };
     for (const Entry& entry : entries) {
         if (!failedFolder.isEmpty() && entry.relative.startsWith(failedFolder)) {
             if (!entry.folder) ++done;
@@ -181,12 +201,15 @@ TreeCopyResult PosixFiles::copyTree(const QString& from, const QString& into,
         }
         if (progress && !progress(done, total, windowsName(entry.relative))) {
             result.cancelled = true;
+            result.copied += staged.place(failedFile);
             return result;
         }
         ++done;
-        switch (copyOne(sourcePath, targetPath)) {
-        case FileOutcome::Copied:
-            ++result.copied;
+        QByteArray temporary;
+        switch (stageOne(sourcePath, targetPath, temporary)) {
+        case FileOutcome::Staged:
+            staged.add({temporary, targetPath, entry.relative});
+            if (staged.full()) result.copied += staged.place(failedFile);
             break;
         case FileOutcome::Same:
             break;
@@ -195,6 +218,7 @@ TreeCopyResult PosixFiles::copyTree(const QString& from, const QString& into,
             break;
         }
     }
+    result.copied += staged.place(failedFile);
     if (progress) progress(done, total, QString());
     return result;
 }

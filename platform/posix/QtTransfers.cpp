@@ -12,6 +12,9 @@
 #include <QNetworkRequest>
 #include <QThread>
 #include <QUrl>
+#include <cerrno>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace zepa {
 
@@ -43,8 +46,9 @@ class Job : public QObject {
     Q_DISABLE_COPY_MOVE(Job)
 
 public:
-    Job(QObject* parent, quint64 id, QString target)
-        : QObject(parent), id(id), target(std::move(target)), part(temporaryBeside(this->target)) {}
+    Job(QObject* parent, quint64 id, QString target, const QtTransfers::Bounds& bounds)
+        : QObject(parent), id(id), target(std::move(target)), part(temporaryBeside(this->target)),
+          bounds(bounds) {}
     ~Job() override {
         if (reply) {
             reply->disconnect(this);
@@ -56,15 +60,51 @@ public:
             part.remove();
         }
     }
-    bool open() { return part.open(QIODevice::WriteOnly | QIODevice::NewOnly); }
+    // Unbuffered: a full disk is told by the write that meets it.
+    bool open() {
+        return part.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    }
     void take() {
         if (!reply->isOpen()) return;
         const QByteArray chunk = reply->readAll();
         received += chunk.size();
-        if (!writeFailed && part.write(chunk) != chunk.size()) {
-            writeFailed = true;
-            reply->abort();
+        if (writeFailed) return;
+        if (received > bounds.sizeCap) {
+            stop(FetchProblem::TooLarge);
+        } else if (!roomFor(chunk.size())) {
+            stop(FetchProblem::DiskFull);
+        } else if (part.write(chunk) != chunk.size()) {
+            const int error = errno;
+            stop(full(error) || !roomFor(chunk.size()) ? std::optional(FetchProblem::DiskFull)
+                                                       : std::nullopt);
         }
+    }
+    // An announced length that crosses a bound stops the fetch before its first byte.
+    void judgeAnnounced() {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (!length.isValid() || writeFailed) return;
+        if (length.toLongLong() > bounds.sizeCap)
+            stop(FetchProblem::TooLarge);
+        else if (!roomFor(length.toLongLong()))
+            stop(FetchProblem::DiskFull);
+    }
+    void stop(std::optional<FetchProblem> why) {
+        writeFailed = true;
+        problem = why;
+        reply->abort();
+    }
+    static bool full(int error) { return error == ENOSPC || error == EDQUOT; }
+    // Whether `bytes` more leave the disk its floor: the smaller of a share of it and a fixed
+    // amount. A file system that cannot tell has room.
+    bool roomFor(qint64 bytes) const {
+        struct statvfs disk {};
+        if (::statvfs(QFile::encodeName(part.fileName()).constData(), &disk) != 0) return true;
+        const qint64 unit = qint64(disk.f_frsize ? disk.f_frsize : disk.f_bsize);
+        const qint64 total = qint64(disk.f_blocks) * unit;
+        const qint64 free = qint64(disk.f_bavail) * unit;
+        if (total <= 0) return true;
+        const qint64 floor = std::min(qint64(double(total) * bounds.floorShare), bounds.floorBytes);
+        return free - bytes >= floor;
     }
     // Only a finished answer without error, with a 2xx status and the whole body counts.
     bool complete() {
@@ -79,7 +119,12 @@ public:
     // fetch one project into one folder get one file. The move into place is a single claim at
     // the file system, so a file that appears during it is never replaced either.
     bool store() {
-        if (!part.flush()) return false;
+        // On the disk before it takes the name: a power cut must not leave a name that holds
+        // less than the whole answer.
+        if (!part.flush() || ::fsync(part.handle()) != 0) {
+            if (full(errno)) problem = FetchProblem::DiskFull;
+            return false;
+        }
         part.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
                             QFile::WriteUser | QFile::ReadGroup | QFile::ReadOther);
         part.close();
@@ -101,6 +146,8 @@ public:
     QNetworkReply* reply = nullptr;
     qint64 received = 0;
     bool writeFailed = false;
+    QtTransfers::Bounds bounds;
+    std::optional<FetchProblem> problem;
 };
 
 } // namespace
@@ -111,9 +158,9 @@ public:
     explicit Engine(QtTransfers* owner) : owner_(owner) {}
 
     void start(quint64 id, const QUrl& url, const QString& target, const QByteArray& userAgent,
-               int stallTimeoutMs, bool withProgress) {
+               int stallTimeoutMs, bool withProgress, const QtTransfers::Bounds& bounds) {
         if (!manager_) manager_ = new QNetworkAccessManager(this);
-        auto* job = new Job(this, id, target);
+        auto* job = new Job(this, id, target, bounds);
         jobs_[id] = job;
         // Another pupil's fetch of the same file may have placed it since the caller looked.
         if (landed(target)) {
@@ -136,6 +183,7 @@ public:
         request.setTransferTimeout(stallTimeoutMs);
         job->reply = manager_->get(request);
         job->reply->setReadBufferSize(kReadBufferBytes);
+        connect(job->reply, &QNetworkReply::metaDataChanged, job, [job] { job->judgeAnnounced(); });
         connect(job->reply, &QNetworkReply::readyRead, job, [job] { job->take(); });
         if (withProgress)
             connect(job->reply, &QNetworkReply::downloadProgress, job,
@@ -164,10 +212,11 @@ public:
 private:
     void finish(Job* job, bool stored) {
         const quint64 id = job->id;
+        const std::optional<FetchProblem> problem = stored ? std::nullopt : job->problem;
         jobs_.erase(id);
         delete job;
         QMetaObject::invokeMethod(
-            owner_, [owner = owner_, id, stored] { owner->settle(id, stored); },
+            owner_, [owner = owner_, id, stored, problem] { owner->settle(id, stored, problem); },
             Qt::QueuedConnection);
     }
 
@@ -193,7 +242,7 @@ QtTransfers::~QtTransfers() {
 void QtTransfers::fetch(const QString& address, const QString& file, const QByteArray& userAgent,
                         const Progress& progress, const Done& done) {
     const quint64 id = ++nextId_;
-    waiting_[id] = {progress, done};
+    waiting_[id] = {progress, done, file};
     const QUrl url(address);
     const QString target = files_.hostPath(file);
     const bool web =
@@ -201,23 +250,25 @@ void QtTransfers::fetch(const QString& address, const QString& file, const QByte
     if (!web || target.isEmpty()) {
         // Still an outcome from the event loop, as for every other fetch.
         QMetaObject::invokeMethod(
-            this, [this, id] { settle(id, false); }, Qt::QueuedConnection);
+            this, [this, id] { settle(id, false, std::nullopt); }, Qt::QueuedConnection);
         return;
     }
     QMetaObject::invokeMethod(
         engine_,
         [engine = engine_, id, url, target, userAgent, timeout = stallTimeoutMs_,
-         withProgress = bool(progress)] {
-            engine->start(id, url, target, userAgent, timeout, withProgress);
+         withProgress = bool(progress), bounds = bounds_] {
+            engine->start(id, url, target, userAgent, timeout, withProgress, bounds);
         },
         Qt::QueuedConnection);
 }
 
-void QtTransfers::settle(quint64 id, bool stored) {
+void QtTransfers::settle(quint64 id, bool stored, std::optional<FetchProblem> problem) {
     const auto found = waiting_.find(id);
     if (found == waiting_.end()) return; // aborted
     const Done done = found->second.done;
+    const QString file = found->second.file;
     waiting_.erase(found);
+    if (problem && problemReport_) problemReport_(file, *problem);
     if (done) done(stored);
 }
 

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QThread>
 #include <map>
+#include <optional>
 
 namespace zepa {
 
@@ -24,16 +25,28 @@ public:
                const Progress& progress, const Done& done) override;
     void abortAll() override;
 
+    void setProblemReport(const ProblemReport& report) override { problemReport_ = report; }
+
     // A fetch that receives nothing for this long fails.
     void setStallTimeout(int milliseconds) { stallTimeoutMs_ = milliseconds; }
+    // A fetch stops once its answer is larger than `sizeCap`, or once what it writes would
+    // leave less free on the disk than the smaller of `floorShare` of the disk and
+    // `floorBytes`.
+    struct Bounds {
+        qint64 sizeCap = qint64(1) << 30;
+        double floorShare = 0.05;
+        qint64 floorBytes = 200LL * 1000 * 1000;
+    };
+    void setBounds(const Bounds& bounds) { bounds_ = bounds; }
 
 private:
     class Engine;
     struct Waiting {
         Progress progress;
         Done done;
+        QString file;
     };
-    void settle(quint64 id, bool stored);
+    void settle(quint64 id, bool stored, std::optional<FetchProblem> problem);
     void report(quint64 id, qint64 received, qint64 total);
 
     const Files& files_;
@@ -42,6 +55,8 @@ private:
     std::map<quint64, Waiting> waiting_;
     quint64 nextId_ = 0;
     int stallTimeoutMs_ = 30000;
+    Bounds bounds_;
+    ProblemReport problemReport_;
 };
 
 } // namespace zepa

@@ -192,6 +192,11 @@ public:
     void navigate(const QString& address) override { navigations << address; }
     QString addressText() const override { return address; }
     bool closing() const override { return isClosing; }
+    void offerCancel(const std::function<void()>& cancel) override { cancelOffer = cancel; }
+    void withdrawCancel() override {
+        cancelOffer = nullptr;
+        ++cancelsWithdrawn;
+    }
 
     QStringList notices, shapeBuilds, navigations;
     int owari = 0, closes = 0, eventRounds = 0, choosers = 0;
@@ -201,6 +206,8 @@ public:
     std::map<Button, bool> visible, enabled;
     std::map<Button, QString> hints;
     std::function<void()> onChooser;
+    std::function<void()> cancelOffer; ///< the pupil's way to stop the fetches, while offered
+    int cancelsWithdrawn = 0;
 };
 
 } // namespace zepa::testing

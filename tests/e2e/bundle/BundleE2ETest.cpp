@@ -50,26 +50,6 @@ QString run(const QString& program, const QStringList& args, int timeoutMs = 600
                : output + QStringLiteral("\n(failed: ") + program + QLatin1Char(')');
 }
 
-// The process and every process below it.
-QList<qint64> processTree(qint64 root) {
-    QMultiMap<qint64, qint64> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-        bool number = false;
-        const qint64 pid = entry.toLongLong(&number);
-        if (!number) continue;
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-        if (!stat.open(QIODevice::ReadOnly)) continue;
-        // The parent is the second field after the command's closing parenthesis.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 1) children.insert(fields[1].toLongLong(), pid);
-    }
-    QList<qint64> tree{root};
-    for (int i = 0; i < tree.size(); ++i)
-        tree << children.values(tree[i]);
-    return tree;
-}
-
 // "pid: file" for each Qt file a process maps from outside `bundle`; `helpers` counts the
 // browser's helper processes among them.
 QStringList qtFilesOutside(const QList<qint64>& pids, const QString& bundle, int* helpers) {

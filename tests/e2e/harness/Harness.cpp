@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMultiMap>
 #include <QRandomGenerator>
 #include <QRect>
 #include <QRegularExpression>
@@ -40,6 +41,26 @@ QString japaneseFontFolders() {
     }
     folders.removeDuplicates();
     return folders.join(u' ');
+}
+
+// The process and every process below it.
+QList<qint64> processTree(qint64 root) {
+    QMultiMap<qint64, qint64> children;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = entry.toLongLong(&number);
+        if (!number) continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        // The parent is the second field after the command's closing parenthesis.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1) children.insert(fields[1].toLongLong(), pid);
+    }
+    QList<qint64> tree{root};
+    for (int i = 0; i < tree.size(); ++i)
+        tree << children.values(tree[i]);
+    return tree;
 }
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
@@ -838,6 +859,11 @@ bool Screen::requestClose(quint32 window) const {
 void Screen::click(int x, int y) const {
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
              QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+}
+
+void Screen::move(int x, int y) const {
+    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
+             QString::number(y)});
 }
 
 void Screen::pressKey(quint32 window, const QString& key) const {

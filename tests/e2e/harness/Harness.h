@@ -28,6 +28,8 @@ QString japaneseFontFolders();
 bool put(const QString& path, const QByteArray& bytes);
 // Copies a built program to a host path (its folders made first) and lets it run.
 bool copyProgram(const QString& from, const QString& to);
+// The process and every process below it, the process first.
+QList<qint64> processTree(qint64 root);
 
 // Serves window events (and the HTTP server) until `condition` holds or `timeoutMs` passes.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs);
@@ -234,14 +236,17 @@ public:
     // Sends the close box's request once; false when the display could not be reached.
     bool requestClose(quint32 window) const;
     void click(int x, int y) const;
+    // Moves the pointer there, as a hand on the mouse would.
+    void move(int x, int y) const;
     // Gives `window` the keyboard and presses `key` ("Return") there.
     void pressKey(quint32 window, const QString& key) const;
     // Gives `window` the keyboard and types `text` there.
     void typeText(quint32 window, const QString& text) const;
     bool screenshot(const QString& path) const;
+    // Runs xdotool on the display with `args`; its output.
+    QByteArray xdotool(const QStringList& args) const;
 
 private:
-    QByteArray xdotool(const QStringList& args) const;
     const Desktop& desktop_;
 };
 

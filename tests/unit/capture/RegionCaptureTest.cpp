@@ -1,5 +1,6 @@
 #include "capture/RegionCapture.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 
 #include <QBuffer>
@@ -316,6 +317,28 @@ TEST_F(RegionCaptureTest, TheRightButtonClosesWithoutABandAndAStrayReleaseDoesNo
     capture.Image1MouseDown(QPoint(5, 5), false);
     capture.Image1MouseMove(QPoint(5, 5));
     EXPECT_EQ(capture.Image1, grab);
+}
+
+// On a save folder filled to its last block, neither a new picture nor one saved over an old
+// one after the yes is written: one sentence says why, and the old picture stays whole.
+TEST_F(RegionCaptureTest, AFullDiskKeepsTheOldPictureAndSaysSo) {
+    testing::SmallDisk disk(dir.host(QStringLiteral("works")), 64 << 10);
+    ASSERT_TRUE(disk.mounted()) << "tmpfs could not be mounted";
+    const QByteArray old = QByteArrayLiteral("the pupil's own picture");
+    dir.write(QStringLiteral("works/SHOT.JPG"), old);
+    disk.fill(QStringLiteral("filler"));
+    for (const char* typed : {"SHOT.JPG", "new.jpg", "new.bmp"}) {
+        SCOPED_TRACE(typed);
+        test.dialogs.errors.clear();
+        test.dialogs.saveAs = dir.win(QStringLiteral("works/") + QLatin1String(typed));
+        test.dialogs.saveFilterIndex = 3;
+        capture.begin(grab);
+        drag(QPoint(10, 10), QPoint(300, 200));
+        EXPECT_EQ(test.dialogs.errors, QStringList{RegionCapture::kFullDisk});
+    }
+    EXPECT_EQ(dir.read(QStringLiteral("works/SHOT.JPG")), old);
+    EXPECT_EQ(testing::listTree(dir.host(QStringLiteral("works"))),
+              (QStringList{QStringLiteral("SHOT.JPG"), QStringLiteral("filler")}));
 }
 
 } // namespace

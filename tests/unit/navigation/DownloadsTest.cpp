@@ -1,6 +1,7 @@
 #include "navigation/Downloads.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/ScriptedHttpServer.h"
+#include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 #include "fakes/Utf8.h"
 #include "platform/posix/QtTransfers.h"
@@ -445,4 +446,92 @@ TEST_F(DownloadsTest, AManifestFromTheSaveFolderAddsFilesButReplacesNoneAndNever
     EXPECT_TRUE(*used);
     EXPECT_FALSE(dir.exists(QStringLiteral("VUNO/vuno.exe")));
     EXPECT_EQ(dir.read(QStringLiteral("VUNO/ok.txt")), "ok");
+}
+
+// A save folder on a small disk: a fetch or a copy that meets the full disk, or would leave it
+// less than its floor, or brings more than a fetch may, stops, leaves nothing and says so in one
+// sentence; what was there stays as it was. Each case has a twin that fits.
+TEST_F(DownloadsTest, AFullDiskOrAnOversizedFetchStopsLeavesNothingAndSaysSo) {
+    const QString folder = dir.host(u("save/作品"));
+    SmallDisk disk(folder, 4 << 20);
+    ASSERT_TRUE(disk.mounted()) << "tmpfs could not be mounted";
+    dir.write(u("save/作品/old.vnx"), "the pupil's work");
+    dir.write(QStringLiteral("local/five.vnx"), bytes(5000));
+    transfers.setBounds({300000, 0.05, 200LL * 1000 * 1000});
+    // The floor is 5 % of the 4 MiB disk (210 KB) here; 400 KB are left free.
+    disk.fill(QStringLiteral("filler"), 400000);
+    const auto fetch = [&](const char* name, const Answer& answer) {
+        server.answer(QLatin1Char('/') + QLatin1String(name), answer);
+        window.notices.clear();
+        return copy(server.url(QLatin1Char('/') + QLatin1String(name)),
+                    state.ZEPAHOZON + QLatin1String(name));
+    };
+    const struct {
+        const char* name;
+        Answer answer;
+        bool stored;
+        QString said;
+    } cases[] = {
+        {"fits.vnx", Answer::with(200, bytes(100000)), true, {}},
+        {"floor.vnx", Answer::with(200, bytes(250000)), false, Downloads::kFullDiskFetch},
+        {"floor-unannounced.vnx", Answer::with(200, bytes(250000)).withoutLength(), false,
+         Downloads::kFullDiskFetch},
+        {"large.vnx", Answer::with(200, bytes(350000)), false, Downloads::kTooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fetch(c.name, c.answer), c.stored);
+        EXPECT_EQ(dir.exists(u("save/作品/") + QLatin1String(c.name)), c.stored);
+        if (!c.stored) {
+            EXPECT_EQ(window.notices.last(), c.said + QLatin1Char('|'));
+        }
+    }
+    transfers.setBounds({100000, 0.05, 200LL * 1000 * 1000});
+    EXPECT_EQ(fetch("large-unannounced.vnx", Answer::with(200, bytes(150000)).withoutLength()),
+              false);
+    EXPECT_EQ(window.notices.last(), Downloads::kTooLarge + QLatin1Char('|'));
+
+    // Filled to the last block: a fetch and a copy of a local file both meet it.
+    disk.fill(QStringLiteral("filler2"));
+    EXPECT_EQ(fetch("full.vnx", Answer::with(200, bytes(1000))), false);
+    EXPECT_EQ(window.notices.last(), Downloads::kFullDiskFetch + QLatin1Char('|'));
+    window.notices.clear();
+    EXPECT_EQ(copy(dir.win(QStringLiteral("local\\five.vnx")), state.ZEPAHOZON + "five.vnx"),
+              false);
+    EXPECT_EQ(window.notices.last(), Downloads::kFullDiskCopy + QLatin1Char('|'));
+
+    EXPECT_EQ(listTree(folder), QStringList({"filler", "filler2", "fits.vnx", "old.vnx"}));
+    EXPECT_EQ(dir.read(u("save/作品/old.vnx")), "the pupil's work");
+}
+
+// A slow fetch offers the cancel after a moment; taken, the fetch ends with nothing left, its
+// caller hears nothing more, and the event loop was served all along.
+TEST_F(DownloadsTest, APupilCancelsASlowFetchAndNothingStays) {
+    server.answer(QStringLiteral("/slow.vnx"), Answer::with(200, bytes(2000000)).slow(2000, 20));
+    bool settled = false;
+    downloads.CopyURL(server.url(QStringLiteral("/slow.vnx")), state.ZEPAHOZON + "slow.vnx",
+                      [&](bool) { settled = true; });
+    QElapsedTimer gap;
+    gap.start();
+    qint64 longestGap = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, gap.restart()); });
+    tick.start(5);
+    ASSERT_TRUE(waitUntil([&] { return bool(window.cancelOffer); }, 5000));
+    window.cancelOffer();
+    serveFor(300);
+    EXPECT_FALSE(settled);
+    EXPECT_EQ(window.cancelsWithdrawn, 1);
+    EXPECT_EQ(window.notices.last(), Downloads::kCancelled + QLatin1Char('|'));
+    EXPECT_EQ(state.DLFLG, 0);
+    EXPECT_EQ(listTree(dir.host(u("save/作品"))), QStringList());
+    EXPECT_LT(longestGap, 200) << "the event loop was held up";
+
+    // A quick fetch is never offered to be cancelled.
+    server.answer(QStringLiteral("/quick.vnx"), Answer::with(200, bytes(1000)));
+    EXPECT_EQ(copy(server.url(QStringLiteral("/quick.vnx")), state.ZEPAHOZON + "quick.vnx"), true);
+    serveFor(1200);
+    EXPECT_FALSE(window.cancelOffer);
+    EXPECT_EQ(window.cancelsWithdrawn, 1);
 }

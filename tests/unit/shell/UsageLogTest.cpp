@@ -1,5 +1,6 @@
 #include "shell/UsageLog.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -74,4 +75,19 @@ TEST_F(UsageLogTest, FieldsAreCutFromTheDateAndTimeText) {
     EXPECT_EQ(timeField("2026/01/02 9:05:07"), "9:05:07");
     EXPECT_EQ(usageLogStartLine("2026/01/02 9:05:07"),
               QString::fromUtf8("開始時刻=,2026/01/02,9:05:07\r"));
+}
+
+// A save folder filled to its last block: the log is not written and the pupil is told so in
+// one sentence; the works there stay as they were.
+TEST_F(UsageLogTest, AFullDiskKeepsTheLogOutAndSaysSo) {
+    SmallDisk disk(dir.host("作品"), 64 << 10);
+    ASSERT_TRUE(disk.mounted()) << "tmpfs could not be mounted";
+    dir.write("作品/NEW1.vnx", "work");
+    disk.fill("filler");
+    FormClose(state, text, test.platform(), window);
+    EXPECT_FALSE(dir.exists("作品/ZEPADATE.csv"));
+    EXPECT_EQ(window.notices.last(), kFullDiskLog + QLatin1Char('|'));
+    EXPECT_EQ(dir.read("作品/NEW1.vnx"), "work");
+    EXPECT_EQ(QDir(dir.host("作品")).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"filler", "NEW1.vnx"}));
 }

@@ -1,0 +1,124 @@
+// A write killed at any moment leaves the whole old content or the whole new one: a small
+// program drives the program's own write code (the whole-file write that saves a capture over
+// an old one, BSAVE of the clip and of VUNO's menu word, the replacing copy of a manifest's
+// file) without a pause, and is killed with SIGKILL after a random delay, round after round.
+
+#include "kernel/TextFiles.h"
+#include "platform/posix/IconvCodec.h"
+#include "platform/posix/PosixFiles.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace zepa;
+
+namespace {
+
+struct Rounds {
+    int whole = 0; ///< the file held one of the contents
+    int torn = 0;  ///< anything else
+    std::set<QByteArray> seen;
+};
+
+// Runs the loop with `args` `rounds` times, each killed after 0 to 30 ms of writing, and sorts
+// what `file` holds afterwards against `contents`.
+Rounds killRounds(const QStringList& args, const QString& file,
+                  const std::set<QByteArray>& contents, int rounds) {
+    Rounds result;
+    for (int round = 0; round < rounds; ++round) {
+        QProcess loop;
+        loop.start(QStringLiteral(WRITE_LOOP), args);
+        if (!loop.waitForReadyRead(10000)) {
+            ADD_FAILURE() << "the write loop did not start: " << loop.readAllStandardError().data();
+            return result;
+        }
+        QThread::usleep(QRandomGenerator::global()->bounded(30000));
+        ::kill(pid_t(loop.processId()), SIGKILL);
+        loop.waitForFinished(10000);
+        QFile written(file);
+        const QByteArray now = written.open(QIODevice::ReadOnly) ? written.readAll() : "(none)";
+        if (contents.count(now)) {
+            ++result.whole;
+            result.seen.insert(now);
+        } else {
+            ++result.torn;
+        }
+    }
+    return result;
+}
+
+class KillDuringWrite : public ::testing::Test {
+protected:
+    QString host(const QString& name) const { return dir.filePath(name); }
+    // The files beside `name` other than itself: the temporaries a kill left.
+    QStringList leftBeside(const QString& name) const {
+        QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+        names.removeAll(name);
+        names.removeAll(QStringLiteral("a"));
+        names.removeAll(QStringLiteral("b"));
+        return names;
+    }
+
+    QTemporaryDir dir;
+};
+
+const QByteArray kA(4 << 20, 'a');
+const QByteArray kB(4 << 20, 'b');
+
+} // namespace
+
+TEST_F(KillDuringWrite, TheWholeFileWriteTheClipAndTheReplacingCopyLeaveOldOrNewNeverAMix) {
+    QElapsedTimer took;
+    took.start();
+
+    // A capture saved over an earlier one.
+    QFile::remove(host("capture.jpg"));
+    const Rounds capture =
+        killRounds({"write", host("capture.jpg")}, host("capture.jpg"), {kA, kB}, 70);
+    EXPECT_EQ(capture.torn, 0);
+    EXPECT_EQ(capture.seen.size(), 2u) << "the kills fell on one content only";
+
+    // The clip, as BSAVE writes it.
+    PosixFiles files{PathMapper()};
+    IconvCodec ansi("CP932");
+    TextFiles text(files, ansi);
+    std::set<QByteArray> clips;
+    for (const char* address :
+         {"http://127.0.0.1/はじめのページ.html", "file:///Z:/教材/つぎのページ.html"}) {
+        text.BSAVE(files.windowsPath(host("expected.txt")), QString::fromUtf8(address));
+        clips.insert(*files.readAll(files.windowsPath(host("expected.txt"))));
+    }
+    const Rounds clip = killRounds({"clip", host("clip.txt")}, host("clip.txt"), clips, 70);
+    EXPECT_EQ(clip.torn, 0);
+    EXPECT_EQ(clip.whole, 70);
+
+    // A manifest's file copied over the one in VUNO's folder.
+    QFile a(host("a")), b(host("b"));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly) && a.write(kA) == kA.size());
+    ASSERT_TRUE(b.open(QIODevice::WriteOnly) && b.write(kB) == kB.size());
+    a.close();
+    b.close();
+    const Rounds copy = killRounds({"copy", host("a"), host("b"), host("shape.bmp")},
+                                   host("shape.bmp"), {kA, kB}, 60);
+    EXPECT_EQ(copy.torn, 0);
+    EXPECT_EQ(copy.seen.size(), 2u) << "the kills fell on one content only";
+
+    std::printf("[ KILLED ] 200 writes in %lld ms; temporaries left beside: %lld\n",
+                static_cast<long long>(took.elapsed()),
+                static_cast<long long>(leftBeside(QStringLiteral("shape.bmp")).size()));
+}
+
+// The same kills on a write that truncates and writes in place do tear the file: the rounds
+// above would have seen it.
+TEST_F(KillDuringWrite, AWriteInPlaceIsTornByTheSameKills) {
+    const Rounds naive = killRounds({"naive", host("naive.bin")}, host("naive.bin"), {kA, kB}, 20);
+    EXPECT_GT(naive.torn, 0);
+}
