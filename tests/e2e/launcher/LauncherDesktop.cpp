@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <csignal>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -144,6 +145,12 @@ QStringList logLines(const QString& path, const QString& word) {
     for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
         if (line.startsWith(word + QLatin1Char(' '))) lines << line.mid(word.size() + 1);
     return lines;
+}
+
+void endStandIns(const QString& path, const Screen& screen) {
+    for (const QString& pid : logLines(path, QStringLiteral("pid")))
+        ::kill(pid.toInt(), SIGKILL);
+    waitFor([&] { return screen.windowsNamed(QStringLiteral(".vnx")).isEmpty(); }, 10000);
 }
 
 } // namespace zepa::e2e

@@ -49,4 +49,8 @@ std::vector<qint64> processesNaming(const QString& word);
 // The lines of a stand-in's log that start with `word`, without it.
 QStringList logLines(const QString& path, const QString& word);
 
+// Ends the stand-ins whose ids their log at `path` holds, and waits until their windows are
+// gone from `screen`, so that none lies over the next test's page.
+void endStandIns(const QString& path, const Screen& screen);
+
 } // namespace zepa::e2e

@@ -90,12 +90,7 @@ protected:
         endVunos();
         qunsetenv("VUNO_TEST_LOG");
     }
-    // The stand-ins this test started left their ids in the log.
-    void endVunos() {
-        for (const QString& pid : logLines(log, QStringLiteral("pid")))
-            ::kill(pid.toInt(), SIGKILL);
-        waitFor([&] { return screen.windowsNamed(u(".vnx")).isEmpty(); }, 10000);
-    }
+    void endVunos() { endStandIns(log, screen); }
 
     QString base() const { return server.url(QString()); }
 

@@ -80,13 +80,7 @@ protected:
         endVunos();
         qunsetenv("VUNO_TEST_LOG");
     }
-    // The stand-ins started so far left their ids in the log; their windows would lie over
-    // the cards.
-    void endVunos() {
-        for (const QString& pid : logLines(log, QStringLiteral("pid")))
-            ::kill(pid.toInt(), SIGKILL);
-        waitFor([&] { return screen.windowsNamed(u(".vnx")).isEmpty(); }, 10000);
-    }
+    void endVunos() { endStandIns(log, screen); }
 
     int loads(const QString& page) const {
         return int(server.requests().count(QStringLiteral("/beacon/") + page));
