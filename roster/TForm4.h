@@ -68,16 +68,16 @@ private:
 
     // A button's place and font in the design.
     struct Placed {
-        QWidget* widget;
+        QWidget* widget = nullptr;
         QRect design;
-        int pixels;
-        bool bold;
+        int pixels = 0;
+        bool bold = false;
     };
     // A bar's label: where it starts and the button it must end before, in the design.
     struct LabelPlace {
-        QLabel* label;
-        int left;
-        int right;
+        QLabel* label = nullptr;
+        int left = 0;
+        int right = 0;
     };
     std::vector<Placed> panelPlaces_, barPlaces_;
     std::vector<LabelPlace> labelPlaces_;
