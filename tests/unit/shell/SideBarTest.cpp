@@ -4,6 +4,8 @@
 #include "kernel/Errors.h"
 #include "shell/StartupSequence.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <gtest/gtest.h>
 #include <optional>
@@ -64,6 +66,19 @@ protected:
     SideBar bar{state, text, test.platform(), window, openers};
 };
 
+// The claim runs on a worker thread; its answer reaches the side bar through the event loop.
+void serveUntilStarted(const RecordingOpeners& openers) {
+    static int argc = 1;
+    static char name[] = "unit_shell";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* const app =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    const QDeadlineTimer deadline(10000);
+    while (openers.started.isEmpty() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
 TEST_F(SideBarTest, NewWorkTakesTheFirstFreeNameAndStartsVunoWithIt) {
     dir.write("VUNO/NEW.vnx", "template");
     struct Case {
@@ -85,6 +100,7 @@ TEST_F(SideBarTest, NewWorkTakesTheFirstFreeNameAndStartsVunoWithIt) {
         openers.started.clear();
 
         bar.newWork();
+        serveUntilStarted(openers);
         EXPECT_EQ(dir.read("save/" + c.expected), "template");
         EXPECT_EQ(openers.started, QStringList{state.VUNOEXE + '|' + state.ZEPAHOZON + c.expected});
         for (const QString& name : c.present)
@@ -101,6 +117,8 @@ public:
         if (ahead-- > 0) PosixFiles::createNewFile(path, "another pupil's work");
         return PosixFiles::createNewFile(path, bytes);
     }
+    // The race is staged on this instance: the claim stays on the caller's thread.
+    std::unique_ptr<Files> forWorkerThread() const override { return nullptr; }
     int ahead = 0;
 };
 
@@ -130,6 +148,7 @@ TEST_F(SideBarTest, ANameAnotherPupilClaimsMeanwhileIsPassedOver) {
 
 TEST_F(SideBarTest, MissingTemplateCreatesNoFileAndStartsVunoWithTheNameAnyway) {
     bar.newWork();
+    serveUntilStarted(openers);
     EXPECT_EQ(listTree(dir.host("save")), QStringList());
     EXPECT_EQ(openers.started, QStringList{state.VUNOEXE + '|' + state.ZEPAHOZON + "NEW1.vnx"});
 }
