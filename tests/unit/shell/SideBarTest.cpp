@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -67,7 +68,7 @@ protected:
 };
 
 // The claim runs on a worker thread; its answer reaches the side bar through the event loop.
-void serveUntilStarted(const RecordingOpeners& openers) {
+void serveUntil(const std::function<bool()>& done) {
     static int argc = 1;
     static char name[] = "unit_shell";
     static char* argv[] = {name, nullptr};
@@ -75,8 +76,12 @@ void serveUntilStarted(const RecordingOpeners& openers) {
         QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
     (void)app;
     const QDeadlineTimer deadline(10000);
-    while (openers.started.isEmpty() && !deadline.hasExpired())
+    while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void serveUntilStarted(const RecordingOpeners& openers) {
+    serveUntil([&] { return !openers.started.isEmpty(); });
 }
 
 TEST_F(SideBarTest, NewWorkTakesTheFirstFreeNameAndStartsVunoWithIt) {
@@ -144,6 +149,48 @@ TEST_F(SideBarTest, ANameAnotherPupilClaimsMeanwhileIsPassedOver) {
     EXPECT_EQ(dir.read("save/NEW2.vnx"), "another pupil's work");
     EXPECT_EQ(dir.read("save/NEW3.vnx"), "another pupil's work");
     EXPECT_EQ(dir.read("save/NEW4.vnx"), "template");
+}
+
+// A save folder on a share whose server went away: every write fails there.
+class GoneShareFiles : public PosixFiles {
+public:
+    GoneShareFiles() : PosixFiles(PathMapper()) {}
+    NewFile createNewFile(const QString&, const QByteArray&) override { return NewFile::Failed; }
+    bool fileExists(const QString&) const override { return false; }
+};
+class FilesWithAGoneShare : public PosixFiles {
+public:
+    FilesWithAGoneShare() : PosixFiles(PathMapper()) {}
+    std::unique_ptr<Files> forWorkerThread() const override {
+        return std::make_unique<GoneShareFiles>();
+    }
+};
+
+TEST_F(SideBarTest, ANewWorkTheShareRefusesSaysSoAndStartsNoVuno) {
+    dir.write("VUNO/NEW.vnx", "template");
+    FilesWithAGoneShare files;
+    Platform platform = test.platform();
+    Platform gone{files,
+                  platform.ansi,
+                  platform.shell,
+                  platform.processes,
+                  platform.transfers,
+                  platform.screen,
+                  platform.clipboard,
+                  platform.dialogs,
+                  platform.feedback,
+                  platform.desktop};
+    SideBar onGoneShare{state, text, gone, window, openers};
+    onGoneShare.newWork();
+    serveUntil([&] { return !test.dialogs.messages.isEmpty(); });
+    EXPECT_EQ(test.dialogs.messages, QStringList{"保存フォルダに新しい作品を作れませんでした。"});
+    EXPECT_EQ(openers.started, QStringList());
+    EXPECT_EQ(listTree(dir.host("save")), QStringList());
+
+    // The share back: the next click makes the work.
+    bar.newWork();
+    serveUntilStarted(openers);
+    EXPECT_EQ(openers.started, QStringList{state.VUNOEXE + '|' + state.ZEPAHOZON + "NEW1.vnx"});
 }
 
 TEST_F(SideBarTest, MissingTemplateCreatesNoFileAndStartsVunoWithTheNameAnyway) {
