@@ -65,6 +65,13 @@ protected:
     RecordingWindow window;
     RecordingOpeners openers;
     SideBar bar{state, text, test.platform(), window, openers};
+
+    // The test's platform with `files` in place of its own.
+    Platform with(Files& files) {
+        const Platform own = test.platform();
+        return {files,      own.ansi,      own.shell,   own.processes, own.transfers,
+                own.screen, own.clipboard, own.dialogs, own.feedback,  own.desktop};
+    }
 };
 
 // The claim runs on a worker thread; its answer reaches the side bar through the event loop.
@@ -132,17 +139,7 @@ TEST_F(SideBarTest, ANameAnotherPupilClaimsMeanwhileIsPassedOver) {
     dir.write("save/NEW1.vnx", "pupil's work");
     FilesWithAPupilAhead files;
     files.ahead = 2;
-    Platform platform = test.platform();
-    Platform withPupilsAhead{files,
-                             platform.ansi,
-                             platform.shell,
-                             platform.processes,
-                             platform.transfers,
-                             platform.screen,
-                             platform.clipboard,
-                             platform.dialogs,
-                             platform.feedback,
-                             platform.desktop};
+    Platform withPupilsAhead = with(files);
     SideBar raced{state, text, withPupilsAhead, window, openers};
     raced.newWork();
     EXPECT_EQ(openers.started, QStringList{state.VUNOEXE + '|' + state.ZEPAHOZON + "NEW4.vnx"});
@@ -169,17 +166,7 @@ public:
 TEST_F(SideBarTest, ANewWorkTheShareRefusesSaysSoAndStartsNoVuno) {
     dir.write("VUNO/NEW.vnx", "template");
     FilesWithAGoneShare files;
-    Platform platform = test.platform();
-    Platform gone{files,
-                  platform.ansi,
-                  platform.shell,
-                  platform.processes,
-                  platform.transfers,
-                  platform.screen,
-                  platform.clipboard,
-                  platform.dialogs,
-                  platform.feedback,
-                  platform.desktop};
+    Platform gone = with(files);
     SideBar onGoneShare{state, text, gone, window, openers};
     onGoneShare.newWork();
     serveUntil([&] { return !test.dialogs.messages.isEmpty(); });
