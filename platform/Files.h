@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace zepa {
@@ -112,6 +113,9 @@ public:
     // Why the last createFolder, copyFile, deleteFile or writeAll that returned false failed,
     // as the system words it; empty where the implementation cannot tell.
     virtual QString errorString() const { return {}; }
+    // An instance of its own for a worker thread, where a call may hang on a share whose server
+    // stopped answering; null where calls return at once and may stay on the caller's thread.
+    virtual std::unique_ptr<Files> forWorkerThread() const { return nullptr; }
     // True when that failure was a full disk or an exhausted quota.
     virtual bool diskFull() const { return false; }
 };

@@ -4,7 +4,11 @@
 #include "platform/BrowserAddress.h"
 #include "platform/LocalTarget.h"
 
+#include <QMetaObject>
+#include <QObject>
 #include <QSet>
+#include <mutex>
+#include <thread>
 
 namespace zepa {
 namespace {
@@ -80,9 +84,36 @@ QString claimNewWork(Files& files, const QString& folder, const QByteArray& cont
             return workName(n);
 }
 
+// Where a worker hands its outcome to the window's thread. The side bar's end takes the
+// receiver away under the lock, so that a worker still hung then never reaches it.
+struct WorkerReply {
+    std::mutex mutex;
+    QObject* receiver = nullptr;
+    std::unique_ptr<QObject> owned;
+
+    void post(std::function<void()> done) {
+        const std::lock_guard lock(mutex);
+        if (receiver) QMetaObject::invokeMethod(receiver, std::move(done), Qt::QueuedConnection);
+    }
+};
+
 SideBar::SideBar(MainState& state, TextFiles& text, Platform& platform, MainWindowPort& window,
                  Openers& openers)
-    : state_(state), text_(text), platform_(platform), window_(window), openers_(openers) {}
+    : state_(state), text_(text), platform_(platform), window_(window), openers_(openers),
+      reply_(std::make_shared<WorkerReply>()) {
+    reply_->owned = std::make_unique<QObject>();
+    reply_->receiver = reply_->owned.get();
+}
+
+SideBar::~SideBar() {
+    std::unique_ptr<QObject> receiver;
+    {
+        const std::lock_guard lock(reply_->mutex);
+        reply_->receiver = nullptr;
+        receiver = std::move(reply_->owned);
+    }
+    // Deleted on this thread, with the answers still queued to it.
+}
 
 bool SideBar::refuseWithoutSaveFolder() {
     if (!state_.ZEPAHOZON.isEmpty()) return false;
@@ -90,14 +121,54 @@ bool SideBar::refuseWithoutSaveFolder() {
     return true;
 }
 
-void SideBar::newWork() {
-    if (refuseWithoutSaveFolder()) return;
+namespace {
+
+struct ClaimedWork {
+    QString name;
+    bool failed = false;
+};
+
+ClaimedWork claimWork(Files& files, const QString& vunoFolder, const QString& folder) {
     // A whole class may click at once into one folder: the name is claimed, not looked up.
     const std::optional<QByteArray> content =
-        platform_.files.readAll(state_.VUNOEDIR + QStringLiteral("\\NEW.vnx"));
+        files.readAll(vunoFolder + QStringLiteral("\\NEW.vnx"));
     // Without the template VUNO still starts, with the name of a work it has to create.
-    const QString name = content ? claimNewWork(platform_.files, state_.ZEPAHOZON, *content)
-                                 : newWorkName(platform_.files, state_.ZEPAHOZON);
+    if (!content) return {newWorkName(files, folder), !files.folderExists(folder)};
+    const QString name = claimNewWork(files, folder, *content);
+    return {name, !files.fileExists(folder + name)};
+}
+
+} // namespace
+
+void SideBar::newWork() {
+    if (refuseWithoutSaveFolder()) return;
+    std::unique_ptr<Files> worker = platform_.files.forWorkerThread();
+    if (!worker) {
+        const ClaimedWork work = claimWork(platform_.files, state_.VUNOEDIR, state_.ZEPAHOZON);
+        newWorkClaimed(work.name, false);
+        return;
+    }
+    // One claim at a time: a second click while the share hangs would only queue another.
+    if (claiming_) {
+        platform_.feedback.beep();
+        return;
+    }
+    claiming_ = true;
+    // Detached: a call hung in the mount must not hold the window's close; the process's end
+    // takes the thread with it.
+    std::thread([files = std::move(worker), reply = reply_, vunoFolder = state_.VUNOEDIR,
+                 folder = state_.ZEPAHOZON, this] {
+        const ClaimedWork work = claimWork(*files, vunoFolder, folder);
+        reply->post([this, work] { newWorkClaimed(work.name, work.failed); });
+    }).detach();
+}
+
+void SideBar::newWorkClaimed(const QString& name, bool failed) {
+    claiming_ = false;
+    if (failed) {
+        platform_.dialogs.message(QStringLiteral("保存フォルダに新しい作品を作れませんでした。"));
+        return;
+    }
     openers_.SHELLVUNOE(state_.VUNOEXE, state_.ZEPAHOZON + name);
 }
 

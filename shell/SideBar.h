@@ -6,6 +6,8 @@
 #include "launcher/Openers.h"
 #include "platform/Platform.h"
 
+#include <memory>
+
 namespace zepa {
 
 // The first "NEW" + n + ".vnx" (n = 1, 2, …) that names nothing in `folder`, whatever the
@@ -22,6 +24,8 @@ QString clipButtonHint(bool clipSet);
 // hint of the start page it then opens.
 void showOpenClipButton(MainWindowPort& window, bool shown);
 
+struct WorkerReply;
+
 // What the side bar's and the address bar's buttons do, apart from the page commands and the
 // drawing board. While the start-up has not composed the save folder, the actions that need
 // it refuse with the default beep.
@@ -30,7 +34,14 @@ public:
     SideBar(MainState& state, TextFiles& text, Platform& platform, MainWindowPort& window,
             Openers& openers);
 
-    // SpeedButton6: a copy of VUNO's template under the first free name, opened in VUNO.
+    SideBar(const SideBar&) = delete;
+    SideBar& operator=(const SideBar&) = delete;
+    ~SideBar();
+
+    // SpeedButton6: a copy of VUNO's template under the first free name, opened in VUNO. The
+    // claim runs on a worker thread where the files may hang (a share whose server stopped
+    // answering): the window keeps serving events, and VUNO starts once the work is there. A
+    // claim that fails says so in one sentence; one that outlives the window is dropped.
     void newWork();
     // SpeedButton7 on release: the open-works dialog, where RFLG says.
     void openWorks();
@@ -47,6 +58,7 @@ public:
 
 private:
     bool refuseWithoutSaveFolder();
+    void newWorkClaimed(const QString& name, bool failed);
     void clip(const QString& address);
     void clearClip();
     void showClipState();
@@ -56,6 +68,8 @@ private:
     Platform& platform_;
     MainWindowPort& window_;
     Openers& openers_;
+    std::shared_ptr<WorkerReply> reply_;
+    bool claiming_ = false;
 };
 
 } // namespace zepa

@@ -79,6 +79,10 @@ bool leadsOutOfItsFolder(const QString& host) {
 
 PosixFiles::PosixFiles(PathMapper mapper) : mapper_(std::move(mapper)) {}
 
+std::unique_ptr<Files> PosixFiles::forWorkerThread() const {
+    return std::make_unique<PosixFiles>(mapper_);
+}
+
 bool PosixFiles::failedWithErrno(const QString& operation, const QString& path, int error) {
     const bool full = error == ENOSPC || error == EDQUOT || error == EFBIG;
     failed(operation, path, QString::fromLocal8Bit(std::strerror(error)));

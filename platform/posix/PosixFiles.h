@@ -45,6 +45,7 @@ public:
     QString windowsPath(const QString& hostPath) const override;
     QString errorString() const override { return error_; }
     bool diskFull() const override { return diskFull_; }
+    std::unique_ptr<Files> forWorkerThread() const override;
 
 private:
     // Keeps and logs the reason; returns false for the caller to pass on.

@@ -32,6 +32,10 @@ public:
     QString readOnlyServerFolder() const { return base_ + QStringLiteral("/readonly"); }
     // ZEPA_DRIVES for a program that reaches the share as `unc` ("\\server\share").
     QString driveSetting(const QString& unc) const { return unc + QLatin1Char('=') + mounted_; }
+    // The smbd this share started (it forks one child for each connection), for a test that
+    // makes the server stop answering as a pulled cable does.
+    qint64 serverPid() const { return smbd_ ? smbd_->processId() : 0; }
+    quint16 port() const { return port_; }
 
 private:
     bool fail(const QString& why);

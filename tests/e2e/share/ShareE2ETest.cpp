@@ -10,9 +10,11 @@
 #include "platform/posix/IconvCodec.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <csignal>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace zepa::e2e;
@@ -47,6 +49,41 @@ struct VunoLog {
         qunsetenv("VUNO_TEST_LOG");
     }
     QString path;
+};
+
+// The share's server stopped as a pulled cable stops it: smbd and the child that serves the
+// mount's connection no longer answer, while the kernel still takes what the client sends.
+struct PulledCable {
+    explicit PulledCable(const SambaShare& share) : share_(share) {}
+    ~PulledCable() { plugIn(); }
+    void pull() {
+        stopped_ = processTree(share_.serverPid());
+        for (qint64 pid : stopped_)
+            ::kill(static_cast<pid_t>(pid), SIGSTOP);
+    }
+    void plugIn() {
+        for (qint64 pid : stopped_)
+            ::kill(static_cast<pid_t>(pid), SIGCONT);
+        stopped_.clear();
+    }
+    // Whether a request waits unread at the stopped server: bytes in the receive queue of its
+    // end of the connection.
+    bool requestWaiting() const {
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly)) return false;
+        const QByteArray local =
+            QByteArray("0100007F:") +
+            QByteArray::number(share_.port(), 16).toUpper().rightJustified(4, '0');
+        for (const QByteArray& line : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() > 4 && fields[1] == local &&
+                fields[4].split(':').value(1).toULongLong(nullptr, 16) > 0)
+                return true;
+        }
+        return false;
+    }
+    const SambaShare& share_;
+    QList<qint64> stopped_;
 };
 
 } // namespace
@@ -137,4 +174,94 @@ TEST(ShareE2E, AClassroomRunFromAShareKeepsEveryFileOnTheServer) {
     EXPECT_EQ(lines[1], u("VUNOフォルダ=,") + kDrive + QStringLiteral("\\P\\VUNO\\"));
     EXPECT_TRUE(run.unexpectedMessages().isEmpty())
         << run.unexpectedMessages().join('\n').toStdString();
+}
+
+// The server stops answering while a pupil asks for new work: once it answers again the next
+// new work opens without a restart; a close while it hangs starts no VUNO for the abandoned
+// claim, and the share is left with whole works only.
+TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
+    SambaShare share;
+    ASSERT_EQ(share.failure(), QString());
+    Xvfb display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    Layout layout;
+    Screen screen{display};
+    const VunoLog vunos(layout.host(QStringLiteral("vuno.log")));
+    const QString P = share.mounted() + QStringLiteral("/P");
+    const QString works = share.serverFolder() + u("/P/作品");
+    ASSERT_TRUE(copyProgram(builtProgram(QStringLiteral("zepa")), P + QStringLiteral("/_zepa")));
+    ASSERT_TRUE(
+        copyProgram(builtProgram(QStringLiteral("vuno")), P + QStringLiteral("/VUNO/vuno.exe")));
+    ASSERT_TRUE(put(P + u("/VUNO/ZEPAの設定.txt"),
+                    "\xEF\xBB\xBF" + u("<TATE>600</TATE><YOKO>800</YOKO><OPEN1>index.html</OPEN1>"
+                                       "<NAME>作品</NAME>")
+                                         .toUtf8()));
+    ASSERT_TRUE(put(P + QStringLiteral("/VUNO/Vuno.ini"), "Hiragana"));
+    ASSERT_TRUE(put(P + QStringLiteral("/VUNO/NEW.vnx"), "; new work\r\n"));
+    ASSERT_TRUE(put(P + QStringLiteral("/index.html"), "<!DOCTYPE html><title>start</title>"));
+    const auto projects = [&] {
+        return logLines(vunos.path, QStringLiteral("arg")).filter(u(".vnx"));
+    };
+    const auto wholeWorks = [&] {
+        QStringList found;
+        for (const QFileInfo& file :
+             QDir(works).entryInfoList({QStringLiteral("NEW*")}, QDir::Files))
+            found << file.fileName() +
+                         (read(file.filePath()) == "; new work\r\n" ? "" : " (broken)");
+        return found;
+    };
+
+    ProgramRun run(display, layout);
+    run.setDrives(kDrive + u'=' + share.mounted());
+    run.start(P + QStringLiteral("/_zepa"), P);
+    const quint32 window = screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
+    ASSERT_NE(window, 0u) << run.output().toStdString();
+    const QRect frame = screen.geometry(window);
+    // The pointer leaves the button first: a move to where it already is never completes.
+    const auto newWork = [&] {
+        screen.move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
+        screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + 266 + 20);
+    };
+
+    // The cable pulled under a new work, plugged in again: the same window makes the next one.
+    PulledCable cable(share);
+    cable.pull();
+    newWork();
+    ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
+        << "no request reached the server";
+    cable.plugIn();
+    ASSERT_TRUE(waitFor([&] { return projects().size() == 1; }, 60000))
+        << run.output().toStdString();
+    // The stand-in's window would lie over the side bar.
+    for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
+        ::kill(pid.toInt(), SIGKILL);
+    newWork();
+    ASSERT_TRUE(waitFor([&] { return projects().size() == 2; }, 20000))
+        << run.output().toStdString() << projects().join(u(" ")).toStdString();
+    EXPECT_EQ(projects(), (QStringList{P + u("/作品/NEW1.vnx"), P + u("/作品/NEW2.vnx")}));
+    for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
+        ::kill(pid.toInt(), SIGKILL);
+
+    // Pulled again, and the pupil closes the window while the share hangs.
+    cable.pull();
+    newWork();
+    ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
+        << "no request reached the server";
+    QElapsedTimer answer;
+    answer.start();
+    ASSERT_TRUE(screen.requestClose(window));
+    const bool closed = waitFor([&] { return screen.windowsNamed(u("作品")).isEmpty(); }, 60000);
+    const qint64 closeMs = answer.elapsed();
+    std::printf("close answered after %lld ms with the share's server stopped\n",
+                static_cast<long long>(closeMs));
+    // The close itself still waits for the usage log, written into the hung save folder at the
+    // goodbye; the claim no longer adds to it.
+    EXPECT_TRUE(closed);
+    cable.plugIn();
+    EXPECT_TRUE(run.waitForExit(60000)) << run.output().toStdString();
+    EXPECT_EQ(projects().size(), 2) << "VUNO is not started for a work the window no longer serves";
+    const QStringList left = wholeWorks();
+    EXPECT_TRUE(left == (QStringList{u("NEW1.vnx"), u("NEW2.vnx")}) ||
+                left == (QStringList{u("NEW1.vnx"), u("NEW2.vnx"), u("NEW3.vnx")}))
+        << left.join(u(", ")).toStdString();
 }

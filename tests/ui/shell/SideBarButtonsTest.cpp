@@ -96,6 +96,8 @@ TEST_F(SideBarButtons, NewWorkAndOpenOutsideButtons) {
     state.VUNOEDIR = dir.win("VUNO");
     state.VUNOEXE = dir.win("VUNO\\vuno.exe");
     QTest::mouseClick(&button("SpeedButton6"), Qt::LeftButton);
+    // The claim runs on a worker thread; VUNO starts once its answer is served.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !test.shell.runs.empty(); }, 10000));
     EXPECT_EQ(dir.read("save/NEW1.vnx"), "template");
     ASSERT_EQ(test.shell.runs.size(), 1u) << "VUNO started without placing";
     EXPECT_EQ(test.shell.runs[0].program, state.VUNOEXE);

@@ -4,7 +4,10 @@
 #include "kernel/Errors.h"
 #include "shell/StartupSequence.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -62,7 +65,31 @@ protected:
     RecordingWindow window;
     RecordingOpeners openers;
     SideBar bar{state, text, test.platform(), window, openers};
+
+    // The test's platform with `files` in place of its own.
+    Platform with(Files& files) {
+        const Platform own = test.platform();
+        return {files,      own.ansi,      own.shell,   own.processes, own.transfers,
+                own.screen, own.clipboard, own.dialogs, own.feedback,  own.desktop};
+    }
 };
+
+// The claim runs on a worker thread; its answer reaches the side bar through the event loop.
+void serveUntil(const std::function<bool()>& done) {
+    static int argc = 1;
+    static char name[] = "unit_shell";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* const app =
+        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
+    (void)app;
+    const QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void serveUntilStarted(const RecordingOpeners& openers) {
+    serveUntil([&] { return !openers.started.isEmpty(); });
+}
 
 TEST_F(SideBarTest, NewWorkTakesTheFirstFreeNameAndStartsVunoWithIt) {
     dir.write("VUNO/NEW.vnx", "template");
@@ -85,6 +112,7 @@ TEST_F(SideBarTest, NewWorkTakesTheFirstFreeNameAndStartsVunoWithIt) {
         openers.started.clear();
 
         bar.newWork();
+        serveUntilStarted(openers);
         EXPECT_EQ(dir.read("save/" + c.expected), "template");
         EXPECT_EQ(openers.started, QStringList{state.VUNOEXE + '|' + state.ZEPAHOZON + c.expected});
         for (const QString& name : c.present)
@@ -101,6 +129,8 @@ public:
         if (ahead-- > 0) PosixFiles::createNewFile(path, "another pupil's work");
         return PosixFiles::createNewFile(path, bytes);
     }
+    // The race is staged on this instance: the claim stays on the caller's thread.
+    std::unique_ptr<Files> forWorkerThread() const override { return nullptr; }
     int ahead = 0;
 };
 
@@ -109,17 +139,7 @@ TEST_F(SideBarTest, ANameAnotherPupilClaimsMeanwhileIsPassedOver) {
     dir.write("save/NEW1.vnx", "pupil's work");
     FilesWithAPupilAhead files;
     files.ahead = 2;
-    Platform platform = test.platform();
-    Platform withPupilsAhead{files,
-                             platform.ansi,
-                             platform.shell,
-                             platform.processes,
-                             platform.transfers,
-                             platform.screen,
-                             platform.clipboard,
-                             platform.dialogs,
-                             platform.feedback,
-                             platform.desktop};
+    Platform withPupilsAhead = with(files);
     SideBar raced{state, text, withPupilsAhead, window, openers};
     raced.newWork();
     EXPECT_EQ(openers.started, QStringList{state.VUNOEXE + '|' + state.ZEPAHOZON + "NEW4.vnx"});
@@ -128,8 +148,41 @@ TEST_F(SideBarTest, ANameAnotherPupilClaimsMeanwhileIsPassedOver) {
     EXPECT_EQ(dir.read("save/NEW4.vnx"), "template");
 }
 
+// A save folder on a share whose server went away: every write fails there.
+class GoneShareFiles : public PosixFiles {
+public:
+    GoneShareFiles() : PosixFiles(PathMapper()) {}
+    NewFile createNewFile(const QString&, const QByteArray&) override { return NewFile::Failed; }
+    bool fileExists(const QString&) const override { return false; }
+};
+class FilesWithAGoneShare : public PosixFiles {
+public:
+    FilesWithAGoneShare() : PosixFiles(PathMapper()) {}
+    std::unique_ptr<Files> forWorkerThread() const override {
+        return std::make_unique<GoneShareFiles>();
+    }
+};
+
+TEST_F(SideBarTest, ANewWorkTheShareRefusesSaysSoAndStartsNoVuno) {
+    dir.write("VUNO/NEW.vnx", "template");
+    FilesWithAGoneShare files;
+    Platform gone = with(files);
+    SideBar onGoneShare{state, text, gone, window, openers};
+    onGoneShare.newWork();
+    serveUntil([&] { return !test.dialogs.messages.isEmpty(); });
+    EXPECT_EQ(test.dialogs.messages, QStringList{"保存フォルダに新しい作品を作れませんでした。"});
+    EXPECT_EQ(openers.started, QStringList());
+    EXPECT_EQ(listTree(dir.host("save")), QStringList());
+
+    // The share back: the next click makes the work.
+    bar.newWork();
+    serveUntilStarted(openers);
+    EXPECT_EQ(openers.started, QStringList{state.VUNOEXE + '|' + state.ZEPAHOZON + "NEW1.vnx"});
+}
+
 TEST_F(SideBarTest, MissingTemplateCreatesNoFileAndStartsVunoWithTheNameAnyway) {
     bar.newWork();
+    serveUntilStarted(openers);
     EXPECT_EQ(listTree(dir.host("save")), QStringList());
     EXPECT_EQ(openers.started, QStringList{state.VUNOEXE + '|' + state.ZEPAHOZON + "NEW1.vnx"});
 }
