@@ -106,13 +106,12 @@ SideBar::SideBar(MainState& state, TextFiles& text, Platform& platform, MainWind
 }
 
 SideBar::~SideBar() {
-    std::unique_ptr<QObject> receiver;
     {
         const std::lock_guard lock(reply_->mutex);
         reply_->receiver = nullptr;
-        receiver = std::move(reply_->owned);
     }
-    // Deleted on this thread, with the answers still queued to it.
+    // Deleted on this thread, with the answers still queued to it; no worker reaches it now.
+    reply_->owned.reset();
 }
 
 bool SideBar::refuseWithoutSaveFolder() {
