@@ -24,6 +24,7 @@
 #include "shell/SideBar.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
@@ -94,6 +95,11 @@ int main(int argc, char** argv) {
         SideBar bar{state, text, platform, window, vuno};
         waitForStart(startFile, reportFile);
         bar.newWork();
+        // The name is claimed on a worker; VUNO starts once its answer is back on this thread.
+        QElapsedTimer waited;
+        waited.start();
+        while (vuno.work.isEmpty() && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const QByteArray found = files.readAll(vuno.work).value_or(QByteArray());
         // The pupil's own work, saved by VUNO into the file it opened.
         if (mode == QStringLiteral("newwork"))
