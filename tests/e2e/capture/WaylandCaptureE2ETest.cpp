@@ -120,6 +120,14 @@ protected:
             !waitFor([&] { return server.requested(QStringLiteral("/beacon/page")); },
                      kStartTimeout))
             return 0;
+        // Loaded is not yet painted: a busy machine may show the page's colour a while later.
+        if (!waitFor(
+                [&] {
+                    QRect place;
+                    return share(windowPixels(session->display(), window, &place), kPage) > 0.3;
+                },
+                kStartTimeout))
+            return 0;
         return window;
     }
     // The side bar's line-drawing button of the main window `window`.
