@@ -250,9 +250,14 @@ TEST(UsageCopy, ShowsTheTableOfItsSaveFolderInZepasBrowser) {
     const Screen screen(display);
     const quint32 window = screen.waitForWindow(u("利用の記録: 2 人"), 60000);
     ASSERT_NE(window, 0U) << run.output().toStdString();
-    EXPECT_TRUE(QString::fromUtf8(run.output())
-                    .contains(QRegularExpression(
-                        u("あおい +あり +_zepa +2027/01/08 9:00:00 +2027/01/08 9:30:00 +30\n"))))
+    // The table's text may reach the pipe a moment after the window is shown.
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return QString::fromUtf8(run.output())
+                .contains(QRegularExpression(
+                    u("あおい +あり +_zepa +2027/01/08 9:00:00 +2027/01/08 9:30:00 +30\n")));
+        },
+        10000))
         << run.output().toStdString();
     EXPECT_TRUE(screen.closeWindow(window));
     ASSERT_TRUE(run.waitForExit(20000));
