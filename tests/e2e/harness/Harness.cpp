@@ -107,6 +107,19 @@ bool copyProgram(const QString& from, const QString& to) {
            QFile::setPermissions(to, QFile::permissions(to) | QFile::ExeOwner | QFile::ExeUser);
 }
 
+bool layOutClassroomCopy(const QString& P, const QString& moreSettings) {
+    const QString settings =
+        QString::fromUtf8("<TATE>600</TATE><YOKO>800</YOKO><OPEN1>index.html</OPEN1>"
+                          "<NAME>作品</NAME>") +
+        moreSettings;
+    return copyProgram(builtProgram(QStringLiteral("zepa")), P + QStringLiteral("/_zepa")) &&
+           copyProgram(builtProgram(QStringLiteral("vuno")),
+                       P + QStringLiteral("/VUNO/vuno.exe")) &&
+           put(P + QString::fromUtf8("/VUNO/ZEPAの設定.txt"), "\xEF\xBB\xBF" + settings.toUtf8()) &&
+           put(P + QStringLiteral("/VUNO/Vuno.ini"), "Hiragana") &&
+           put(P + QStringLiteral("/VUNO/NEW.vnx"), "; new work\r\n");
+}
+
 Xvfb::Xvfb(const QString& screen) {
     // A display number of our own, away from the low numbers that other servers on this
     // machine reuse at once: a server that is going away removes its socket by name, and

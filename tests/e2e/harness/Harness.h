@@ -28,6 +28,10 @@ QString japaneseFontFolders();
 bool put(const QString& path, const QByteArray& bytes);
 // Copies a built program to a host path (its folders made first) and lets it run.
 bool copyProgram(const QString& from, const QString& to);
+// Lays out a classroom copy of ZEPA in the host folder `P` as a school does: `_zepa`, VUNO's
+// stand-in, an 800 x 600 window on index.html saving into 作品 (plus `moreSettings`), VUNO's
+// menu file and its new-work template. True when every file went.
+bool layOutClassroomCopy(const QString& P, const QString& moreSettings = {});
 // The process and every process below it, the process first.
 QList<qint64> processTree(qint64 root);
 

@@ -62,15 +62,7 @@ TEST_P(SessionEnd, LeavesTheUsageLogAsTheCloseBoxDoes) {
     // The classroom copy, as the school lays it out; without a roster no name is asked for.
     const QString P = c.onShare ? share->mounted() + QStringLiteral("/P") : layout.host(u("P"));
     const QString windowsP = c.onShare ? kDrive + QStringLiteral("\\P") : layout.win(u("P"));
-    ASSERT_TRUE(copyProgram(builtProgram(QStringLiteral("zepa")), P + QStringLiteral("/_zepa")));
-    ASSERT_TRUE(
-        copyProgram(builtProgram(QStringLiteral("vuno")), P + QStringLiteral("/VUNO/vuno.exe")));
-    ASSERT_TRUE(put(P + u("/VUNO/ZEPAの設定.txt"),
-                    "\xEF\xBB\xBF" + u("<TATE>600</TATE><YOKO>800</YOKO><OPEN1>index.html</OPEN1>"
-                                       "<NAME>作品</NAME>")
-                                         .toUtf8()));
-    ASSERT_TRUE(put(P + QStringLiteral("/VUNO/Vuno.ini"), "Hiragana"));
-    ASSERT_TRUE(put(P + QStringLiteral("/VUNO/NEW.vnx"), "; new work\r\n"));
+    ASSERT_TRUE(layOutClassroomCopy(P));
     // The start page tells the test that the start-up has run to its end.
     ASSERT_TRUE(
         put(P + QStringLiteral("/index.html"),

@@ -104,15 +104,7 @@ TEST(ShareE2E, AClassroomRunFromAShareKeepsEveryFileOnTheServer) {
     const QString P = share.mounted() + QStringLiteral("/P");
     const QString served = share.serverFolder() + QStringLiteral("/P");
     server.answer(QStringLiteral("/w/p.vnx"), Answer::with(200, "FD 20"));
-    ASSERT_TRUE(copyProgram(builtProgram(QStringLiteral("zepa")), P + QStringLiteral("/_zepa")));
-    ASSERT_TRUE(
-        copyProgram(builtProgram(QStringLiteral("vuno")), P + QStringLiteral("/VUNO/vuno.exe")));
-    ASSERT_TRUE(put(P + u("/VUNO/ZEPAの設定.txt"),
-                    "\xEF\xBB\xBF" + u("<TATE>600</TATE><YOKO>800</YOKO><OPEN1>index.html</OPEN1>"
-                                       "<NAME>作品</NAME><LOAD>課題</LOAD>")
-                                         .toUtf8()));
-    ASSERT_TRUE(put(P + QStringLiteral("/VUNO/Vuno.ini"), "Hiragana"));
-    ASSERT_TRUE(put(P + QStringLiteral("/VUNO/NEW.vnx"), "; new work\r\n"));
+    ASSERT_TRUE(layOutClassroomCopy(P, u("<LOAD>課題</LOAD>")));
     ASSERT_TRUE(put(P + u("/VUNO/課題1.vnx"), "starter 1"));
     ASSERT_TRUE(put(P + u("/VUNO/課題2.vnx"), "starter 2"));
     // A pupil's edited starter work, kept read-only: the next start must leave it alone.
@@ -189,15 +181,7 @@ TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
     const VunoLog vunos(layout.host(QStringLiteral("vuno.log")));
     const QString P = share.mounted() + QStringLiteral("/P");
     const QString works = share.serverFolder() + u("/P/作品");
-    ASSERT_TRUE(copyProgram(builtProgram(QStringLiteral("zepa")), P + QStringLiteral("/_zepa")));
-    ASSERT_TRUE(
-        copyProgram(builtProgram(QStringLiteral("vuno")), P + QStringLiteral("/VUNO/vuno.exe")));
-    ASSERT_TRUE(put(P + u("/VUNO/ZEPAの設定.txt"),
-                    "\xEF\xBB\xBF" + u("<TATE>600</TATE><YOKO>800</YOKO><OPEN1>index.html</OPEN1>"
-                                       "<NAME>作品</NAME>")
-                                         .toUtf8()));
-    ASSERT_TRUE(put(P + QStringLiteral("/VUNO/Vuno.ini"), "Hiragana"));
-    ASSERT_TRUE(put(P + QStringLiteral("/VUNO/NEW.vnx"), "; new work\r\n"));
+    ASSERT_TRUE(layOutClassroomCopy(P));
     ASSERT_TRUE(put(P + QStringLiteral("/index.html"), "<!DOCTYPE html><title>start</title>"));
     const auto projects = [&] {
         return logLines(vunos.path, QStringLiteral("arg")).filter(u(".vnx"));
