@@ -122,9 +122,7 @@ protected:
         process.start(QStringLiteral("xdotool"), args);
         process.waitForFinished(10000);
     }
-    void moveTo(QPoint p) {
-        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    }
+    void moveTo(QPoint p) { screen.move(p.x(), p.y()); }
     void click(QPoint p) {
         moveTo(p);
         xdotool({"click", "1"});

@@ -77,9 +77,7 @@ protected:
         return process.readAllStandardOutput();
     }
     void xdotool(const QStringList& args) const { run(QStringLiteral("xdotool"), args); }
-    void moveTo(QPoint p) const {
-        xdotool({"mousemove", "--sync", QString::number(p.x()), QString::number(p.y())});
-    }
+    void moveTo(QPoint p) const { screen.move(p.x(), p.y()); }
     void click(QPoint p) const {
         moveTo(p);
         xdotool({"click", "1"});

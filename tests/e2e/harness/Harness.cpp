@@ -869,12 +869,30 @@ bool Screen::requestClose(quint32 window) const {
     return true;
 }
 
+QPoint Screen::pointer() const {
+    xcb_connection_t* connection = xcb_connect(desktop_.display().toLatin1().constData(), nullptr);
+    QPoint at(-1, -1);
+    if (!xcb_connection_has_error(connection)) {
+        const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+        xcb_query_pointer_reply_t* reply =
+            xcb_query_pointer_reply(connection, xcb_query_pointer(connection, root->root), nullptr);
+        if (reply) at = QPoint(reply->root_x, reply->root_y);
+        free(reply);
+    }
+    xcb_disconnect(connection);
+    return at;
+}
+
 void Screen::click(int x, int y) const {
-    xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
-             QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+    move(x, y);
+    xdotool({QStringLiteral("click"), QStringLiteral("1")});
 }
 
 void Screen::move(int x, int y) const {
+    // xdotool's "--sync" waits for the pointer to leave the place it is at, which a move onto
+    // that very place never does: it would give up only after 15 s, and a click chained to it
+    // would be lost with the process. The pointer already there has nothing to do.
+    if (pointer() == QPoint(x, y)) return;
     xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(x),
              QString::number(y)});
 }

@@ -4,6 +4,7 @@
 // display of their own, with a local HTTP server and a stub of the desktop's opener.
 
 #include <QByteArray>
+#include <QPoint>
 #include <QProcess>
 #include <QRect>
 #include <QSize>
@@ -239,8 +240,10 @@ public:
     bool closeWindow(quint32 window, int timeoutMs = 20000) const;
     // Sends the close box's request once; false when the display could not be reached.
     bool requestClose(quint32 window) const;
+    // Where the pointer is on the screen; (-1, -1) when the display could not be reached.
+    QPoint pointer() const;
     void click(int x, int y) const;
-    // Moves the pointer there, as a hand on the mouse would.
+    // Moves the pointer there, as a hand on the mouse would, and returns once it is there.
     void move(int x, int y) const;
     // Gives `window` the keyboard and presses `key` ("Return") there.
     void pressKey(quint32 window, const QString& key) const;

@@ -121,7 +121,6 @@ TEST_F(NavigationE2E, FailedFetchesLetTheBrowserTryTheLinkSlowOnesArriveWhole) {
     const quint32 window = start(run);
     ASSERT_NE(window, 0u);
 
-    int backs = 0;
     QByteArray slowBody;
     for (int i = 0; i < 4000; ++i)
         slowBody += char('a' + i % 26);
@@ -165,7 +164,7 @@ TEST_F(NavigationE2E, FailedFetchesLetTheBrowserTryTheLinkSlowOnesArriveWhole) {
                 return quiet;
             },
             20000));
-        clickSideBar(window, 71 + 5 * backs++);
+        clickSideBar(window, 71);
         ASSERT_TRUE(waitFor([&] { return polled(QStringLiteral("one")) > before; }, 20000));
     }
     EXPECT_TRUE(vunoProjects().isEmpty());
@@ -259,9 +258,7 @@ TEST_F(NavigationE2E, AWebPageReachesNothingLocalAndDocumentsOpenAsDocuments) {
                            "width:100%;height:100%;background:#fcc'; a.onclick = function () "
                            "{ new Image().src = %2; }; document.body.appendChild(a);")
                 .arg(js(target), js(server.url(QStringLiteral("/clicked?n=%1").arg(clicks))))));
-        // Somewhere else each time: xdotool's "--sync" waits for a move that a pointer already in
-        // place never makes.
-        screen.click(place.x() + 100 + 7 * clicks, place.y() + 150);
+        screen.click(place.x() + 100, place.y() + 150);
         ASSERT_TRUE(waitFor(
             [&] { return server.requestCount(QStringLiteral("/clicked?n=%1").arg(clicks)) > 0; },
             20000));

@@ -84,12 +84,9 @@ TEST_F(WebOrLocalE2E, NoRouteFromTheWebOpensALocalProject) {
     };
     const auto backHome = [&] {
         // The start page again, as the side bar's first-page button gives it.
-        // Somewhere else on the button each time: xdotool's "--sync" waits for a move that a
-        // pointer already in place never makes.
-        static int moves = 0;
         const int before = polled(QStringLiteral("one"));
         const QRect place = screen.geometry(window);
-        screen.click(place.x() + place.width() - 30 + ++moves % 20, place.y() + 24 + 6 + 20);
+        screen.click(place.x() + place.width() - 30, place.y() + 24 + 6 + 20);
         return waitFor([&] { return polled(QStringLiteral("one")) > before; }, 20000);
     };
     int clicks = 0;

@@ -201,9 +201,7 @@ TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
     const quint32 window = screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
     ASSERT_NE(window, 0u) << run.output().toStdString();
     const QRect frame = screen.geometry(window);
-    // The pointer leaves the button first: a move to where it already is never completes.
     const auto newWork = [&] {
-        screen.move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
         screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + 266 + 20);
     };
 
