@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPainter>
 
 #include <cmath>
 #include <cstdlib>
@@ -33,15 +34,20 @@ protected:
                                     {"-selection", "clipboard", "-t", "image/png", "-o"}))
             .convertToFormat(QImage::Format_RGB32);
     }
-    // The display once it has not changed for a second: a page that has just loaded may still
-    // swap a font or two.
-    QImage steady() {
+    // The display once it has not changed for a second outside `blinking`: a page that has
+    // just loaded may still swap a font or two, and the caret of an address line that has the
+    // keyboard blinks for ever.
+    QImage steady(const QRect& blinking) {
+        const auto masked = [&blinking](QImage picture) {
+            QPainter(&picture).fillRect(blinking, Qt::black);
+            return picture;
+        };
         QImage last = grabDisplay(display.display());
         int still = 0;
         for (int i = 0; i < 100 && still < 5; ++i) {
             QThread::msleep(200);
             QImage now = grabDisplay(display.display());
-            still = now == last ? still + 1 : 0;
+            still = masked(now) == masked(last) ? still + 1 : 0;
             last = now;
         }
         return last;
@@ -57,9 +63,10 @@ protected:
         Started started;
         started.window = startOnGradientPage(zepa, beacon, saveBase);
         if (started.window == 0) return started;
-        started.button = lineDrawingButton(placeOnScreen(display.display(), started.window));
+        const QRect main = placeOnScreen(display.display(), started.window);
+        started.button = lineDrawingButton(main);
         moveTo(QPoint(300, 300));
-        started.mainOnly = steady();
+        started.mainOnly = steady(QRect(main.left(), main.top(), main.width(), 24));
         return started;
     }
     bool readoutShown() {
