@@ -13,12 +13,18 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
 
     // A rest of a second on the line-drawing button opens the board; Escape leaves it, and
     // the pointer still resting there does not open it again.
+    const QRgb desk = grabDisplay(display.display()).pixel(strip(25, 700));
+    const auto boardShown = [&] {
+        return grabDisplay(display.display()).pixel(strip(25, 700)) != desk;
+    };
     moveTo(button);
-    QThread::msleep(1500);
+    ASSERT_TRUE(waitFor(boardShown, 10000)) << "the rest on the button opened nothing";
     const QImage opened = settled();
     ASSERT_EQ(opened.size(), kScreen);
     xdotool({"key", "Escape"});
-    QThread::msleep(2000);
+    ASSERT_TRUE(waitFor([&] { return !boardShown(); }, 10000)) << "Escape did not leave it";
+    // Longer than the rest that opens it.
+    EXPECT_FALSE(waitFor(boardShown, 1500)) << "the resting pointer opened the board again";
     const QImage closed = settled();
     moveTo(QPoint(300, 300));
     const QImage before = settled();
@@ -77,8 +83,7 @@ TEST_P(BoardE2E, DrawEraseAndCutOverTheFrozenScreen) {
     // Its menu turns it by the angle box's 30 degrees; a chalk then stamps the board as the
     // pupil sees it.
     moveTo(QPoint(200, 480));
-    xdotool({"click", "3"});
-    QThread::msleep(500);
+    ASSERT_TRUE(menuOpens(run.pid(), [&] { xdotool({"click", "3"}); })) << "no menu";
     xdotool({"key", "Down", "Down", "Down", "Return"});
     const QImage turned = settled();
     keep(turned, shots + QStringLiteral("5-turned"));

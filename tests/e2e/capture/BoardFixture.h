@@ -12,6 +12,7 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 namespace zepa::e2e {
@@ -134,6 +135,25 @@ protected:
         for (int i = 1; i <= steps; ++i)
             moveTo(from + (to - from) * i / steps);
         xdotool({"mouseup", "1"});
+    }
+    // Does `open` (a click on a menu's button) and waits for the menu it opens: one window
+    // more of the program `pid`. False when none came.
+    bool menuOpens(qint64 pid, const std::function<void()>& open) {
+        const qsizetype shown = screen.windowsOf(pid).size();
+        open();
+        return waitFor([&] { return screen.windowsOf(pid).size() > shown; }, 10000);
+    }
+    // Waits for a window titled `title` besides those in `known` to have the keyboard: a
+    // dialog that can take what is typed; 0 when none came.
+    quint32 typedInto(const QString& title, const QList<quint32>& known) {
+        quint32 window = 0;
+        const bool typable = waitFor(
+            [&] {
+                window = screen.focused();
+                return !known.contains(window) && screen.title(window).contains(title);
+            },
+            10000);
+        return typable ? window : 0;
     }
     QImage settled() {
         // Waits for the board to finish painting what it was asked to.

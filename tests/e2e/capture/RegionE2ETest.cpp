@@ -62,6 +62,7 @@ protected:
     Started start(ProgramRun& zepa, const QString& beacon, const QString& saveBase = {}) {
         Started started;
         started.window = startOnGradientPage(zepa, beacon, saveBase);
+        program = zepa.pid();
         if (started.window == 0) return started;
         const QRect main = placeOnScreen(display.display(), started.window);
         started.button = lineDrawingButton(main);
@@ -69,6 +70,8 @@ protected:
         started.mainOnly = steady(QRect(main.left(), main.top(), main.width(), 24));
         return started;
     }
+    // The process of the zepa that start() started.
+    qint64 program = 0;
     bool readoutShown() {
         const QImage now = grabDisplay(display.display());
         return now.pixel(kReadout.topLeft() + QPoint(1, 1)) == qRgb(255, 0, 0);
@@ -82,18 +85,15 @@ protected:
     void captureFromBoard(QPoint button, const QImage& mainOnly) {
         click(button);
         ASSERT_TRUE(waitFor([&] { return boardShown(mainOnly); }, 10000)) << "no board";
-        click(strip(25, 538));
-        QThread::msleep(500);
+        ASSERT_TRUE(menuOpens(program, [&] { click(strip(25, 538)); })) << "no capture menu";
         xdotool({"key", "Down", "Return"});
     }
     // Drags the region and saves it under `name` in the save dialog that follows.
     void saveRegion(QPoint from, QPoint to, const QString& name) {
+        const QString title = QStringLiteral("名前を付けて保存");
+        const QList<quint32> region = screen.windowsNamed(title);
         drag(from, to);
-        ASSERT_TRUE(waitFor(
-            [&] { return screen.windowsNamed(QStringLiteral("名前を付けて保存")).size() >= 2; },
-            10000))
-            << "no save dialog over the region window";
-        QThread::msleep(300);
+        ASSERT_NE(typedInto(title, region), 0u) << "no save dialog over the region window";
         xdotool({"type", name});
         xdotool({"key", "Return"});
     }

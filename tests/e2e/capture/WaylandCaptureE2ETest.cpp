@@ -213,18 +213,33 @@ TEST_F(SwayCapture, TheBoardAndASavedRegionHoldTheScreenNativeWindowsIncluded) {
     EXPECT_GT(share(board, kNative), 0.15) << "the native window is not on the board";
 
     // The 800 ms capture from the board's capture menu; a region across both windows.
+    const qsizetype windows = screen.windowsOf(zepa.pid()).size();
     click(QPoint(kScreen.width() - 25, 538));
-    QThread::msleep(500);
+    ASSERT_TRUE(waitFor([&] { return screen.windowsOf(zepa.pid()).size() > windows; }, 10000))
+        << "no capture menu";
     xdotool({"key", "Down", "Return"});
+    const QString title = QStringLiteral("名前を付けて保存");
+    quint32 region = 0;
+    // The region window takes the drag once it shows its size readout, red at the top right.
     ASSERT_TRUE(waitFor(
-        [&] { return screen.windowsNamed(QStringLiteral("名前を付けて保存")).size() >= 1; }, 10000))
+        [&] {
+            const QList<quint32> found = screen.windowsNamed(title);
+            region = found.isEmpty() ? 0 : found.first();
+            QRect place;
+            const QImage picture =
+                region ? windowPixels(session->display(), region, &place) : QImage();
+            return !picture.isNull() && picture.pixel(kScreen.width() - 128, 1) == qRgb(255, 0, 0);
+        },
+        10000))
         << "no region window";
-    QThread::msleep(500);
     drag(QPoint(20, 300), QPoint(kScreen.width() - 80, 340));
     ASSERT_TRUE(waitFor(
-        [&] { return screen.windowsNamed(QStringLiteral("名前を付けて保存")).size() >= 2; }, 10000))
+        [&] {
+            const quint32 focused = screen.focused();
+            return focused != region && screen.title(focused) == title;
+        },
+        10000))
         << "no save dialog over the region window";
-    QThread::msleep(300);
     xdotool({"type", "region.bmp"});
     xdotool({"key", "Return"});
     const QString bmp = layout.host(QString::fromUtf8("P/作品/region.bmp"));

@@ -789,6 +789,22 @@ QList<quint32> Screen::windowsNamed(const QString& text) const {
     return found;
 }
 
+QList<quint32> Screen::windowsOf(qint64 pid) const {
+    QList<quint32> found;
+    for (const QByteArray& id : xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                         QStringLiteral("--pid"), QString::number(pid)})
+                                    .split('\n')) {
+        bool ok = false;
+        const quint32 window = id.trimmed().toUInt(&ok);
+        if (ok) found << window;
+    }
+    return found;
+}
+
+quint32 Screen::focused() const {
+    return xdotool({QStringLiteral("getwindowfocus")}).trimmed().toUInt();
+}
+
 quint32 Screen::waitForWindow(const QString& text, int timeoutMs) const {
     quint32 window = 0;
     waitFor(

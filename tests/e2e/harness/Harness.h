@@ -228,6 +228,10 @@ public:
     explicit Screen(const Desktop& desktop) : desktop_(desktop) {}
     // Ids of the visible windows whose title contains `text`.
     QList<quint32> windowsNamed(const QString& text) const;
+    // Ids of the visible windows of the process `pid`, titled or not: a menu, a notice.
+    QList<quint32> windowsOf(qint64 pid) const;
+    // The window that has the keyboard; 0 when none has.
+    quint32 focused() const;
     // Waits for a window whose title contains `text`; 0 when none came.
     quint32 waitForWindow(const QString& text, int timeoutMs) const;
     // Waits for a window whose title is exactly `title` (a question box); 0 when none came.

@@ -4,7 +4,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -49,22 +48,6 @@ QPoint onChooser(QSize size, QPoint design, bool onBar) {
     const int barTop = size.height() - int(std::lround(74 * scale));
     return {left + int(std::lround(design.x() * scale)),
             (onBar ? barTop : 0) + int(std::lround(design.y() * scale))};
-}
-
-// The program's windows that are mapped, titled or not; the wait notice has no title.
-QList<quint32> visibleWindowsOf(const Xvfb& display, qint64 pid) {
-    QProcess xdotool;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display.display());
-    xdotool.setProcessEnvironment(env);
-    xdotool.start(QStringLiteral("xdotool"),
-                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                   QStringLiteral("--pid"), QString::number(pid)});
-    xdotool.waitForFinished(10000);
-    QList<quint32> windows;
-    for (const QByteArray& line : xdotool.readAllStandardOutput().split('\n'))
-        if (!line.trimmed().isEmpty()) windows << line.trimmed().toUInt();
-    return windows;
 }
 
 class ChooserE2E : public ::testing::Test {
@@ -182,7 +165,7 @@ TEST_F(ChooserE2E, QuitEndsTheProgramAfterTheNotice) {
     bool noticeSeen = false;
     const bool ended = waitFor(
         [&] {
-            for (quint32 window : visibleWindowsOf(display, pid))
+            for (quint32 window : screen.windowsOf(pid))
                 noticeSeen = noticeSeen || screen.geometry(window).height() == 84;
             return !run.running();
         },
