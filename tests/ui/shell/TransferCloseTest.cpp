@@ -47,8 +47,8 @@ TEST_F(TransferCloseTest, ClosingTheMainWindowDuringATransferLeavesNothingAndSta
     form.downloads().CopyURL(server.url(QStringLiteral("/big.vnx")),
                              state.ZEPAHOZON + QStringLiteral("big.vnx"),
                              [&](bool) { followed = true; });
-    QTest::qWait(300);
-    ASSERT_EQ(server.busy(), 1) << "the answer is still coming";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.busy() == 1; }, 5000))
+        << "the answer is still coming";
     form.close();
     form.downloads().CopyURL(server.url(QStringLiteral("/big.vnx")),
                              state.ZEPAHOZON + QStringLiteral("again.vnx"),
