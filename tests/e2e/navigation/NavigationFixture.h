@@ -25,7 +25,7 @@ inline QString u(const char* text) {
     return QString::fromUtf8(text);
 }
 
-// A page that asks the server for its next command every 150 ms and runs each one once. A
+// A page that asks the server for its next command every 40 ms and runs each one once. A
 // command names the page it is meant for, so that the page a command opened does not run it
 // again.
 inline QByteArray driverPage(const QString& name, const QString& server) {
@@ -43,7 +43,7 @@ inline QByteArray driverPage(const QString& name, const QString& server) {
                "function poll() {\n"
                "  var s = document.createElement('script');\n"
                "  s.src = '%2/cmd?page=' + PAGE + '&t=' + Date.now();\n"
-               "  s.onload = s.onerror = function () { s.remove(); setTimeout(poll, 150); };\n"
+               "  s.onload = s.onerror = function () { s.remove(); setTimeout(poll, 40); };\n"
                "  document.body.appendChild(s);\n"
                "}\n"
                "poll();\n"
