@@ -9,10 +9,10 @@
 #include "platform/posix/QtTranslation.h"
 #include "platform/posix/SessionEnd.h"
 #include "roster/TForm4.h"
+#include "roster/TForm5.h"
 #include "shell/GuardedApplication.h"
 #include "shell/TForm1.h"
 #include "shell/TForm2.h"
-#include "shell/TForm5.h"
 
 #include <QMessageBox>
 #include <QTranslator>

@@ -3,7 +3,7 @@
 #include "kernel/Errors.h"
 #include "platform/Logging.h"
 #include "roster/ChooserLayout.h"
-#include "shell/TForm5.h"
+#include "roster/TForm5.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,4 +1,4 @@
-#include "shell/DesktopExport.h"
+#include "navigation/DesktopExport.h"
 
 #include "kernel/InvisibleCharacters.h"
 
