@@ -35,9 +35,9 @@ struct NavigationFilter::Job {
 
 NavigationFilter::NavigationFilter(MainState& state, Platform& platform, MainWindowPort& window,
                                    NavigationWindow& browser, Openers& openers,
-                                   Downloads& downloads)
+                                   Downloads& downloads, DesktopCopier& desktop)
     : state_(state), platform_(platform), window_(window), browser_(browser), openers_(openers),
-      downloads_(downloads) {}
+      downloads_(downloads), desktop_(desktop) {}
 
 QString NavigationFilter::startQuestion(const QString& programName, bool alreadyPresent) {
     if (alreadyPresent)
@@ -211,7 +211,7 @@ void NavigationFilter::fetchList(const JobPtr& job, size_t next) {
 
 void NavigationFilter::desktopCopy(const Job& job, const QString& VN) {
     const ExportArguments link = exportArguments(job.path().chopped(1));
-    browser_.DTPCOPY(link.F1, link.FF, link.F2, VN);
+    desktop_.DTPCOPY(link.F1, link.FF, link.F2, VN);
 }
 
 void NavigationFilter::manifest(const JobPtr& job) {

@@ -38,7 +38,7 @@ TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     : Panel1(this), Panel2(this), Panel3(this), Panel4(&Panel3), Edit2(&Panel4),
       WebBrowser1(new WebBrowser(&Panel1)), state_(state), platform_(platform), text_(text),
       openers_(state, platform, *this), downloads_(state, platform, *this, text_),
-      filter_(state, platform, *this, *this, openers_, downloads_) {
+      filter_(state, platform, *this, *this, openers_, downloads_, desktop_) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZEPA"));
     resize(714, 644);
@@ -506,10 +506,6 @@ QString TForm1::addressText() const {
 void TForm1::SpeedButton11Click() {
     // Text a page wrote goes where that page itself could go, and no further.
     navigateAs(Edit2.text(), addressWriter_);
-}
-
-void TForm1::DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN) {
-    zepa::DTPCOPY(F1, FF, F2, VN, state_, platform_, copyProgress_);
 }
 
 void TForm1::wireBrowserEvents() {

@@ -93,8 +93,6 @@ public:
     void withdrawCancel() override;
 
     // NavigationWindow
-    void DTPCOPY(const QString& F1, const QString& FF, const QString& F2,
-                 const QString& VN) override;
     void setAddressText(const QString& text) override;
 
 protected:
@@ -165,8 +163,9 @@ private:
     TextFiles& text_;
     WorkOpeners openers_;
     Downloads downloads_;
-    NavigationFilter filter_;
     CopyProgressWindow copyProgress_{this};
+    DesktopExporter desktop_{state_, platform_, copyProgress_};
+    NavigationFilter filter_;
     SideBar sideBar_{state_, text_, platform_, *this, openers_};
     std::function<TForm2*()> waitNotice_;
     std::map<Button, QToolButton*> buttons_;

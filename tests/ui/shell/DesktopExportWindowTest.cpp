@@ -1,5 +1,6 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
+#include "shell/CopyProgressWindow.h"
 #include "shell/TForm1.h"
 
 #include <QProgressDialog>
@@ -21,6 +22,8 @@ TEST(DesktopExportWindowTest, TheCopyShowsItsProgressOverTheMainWindow) {
     MainState state;
     TextFiles text(test.files, test.ansi);
     TForm1 form(state, text, test.platform());
+    CopyProgressWindow copyProgress(&form);
+    DesktopExporter desktop(state, test.platform(), copyProgress);
     form.show();
 
     bool seen = false;
@@ -31,8 +34,8 @@ TEST(DesktopExportWindowTest, TheCopyShowsItsProgressOverTheMainWindow) {
         seen = seen || (progress && progress->isVisible());
     });
     watch.start(0); // looks at every pass of the event loop
-    form.DTPCOPY(dir.win(QStringLiteral("教材")), QStringLiteral("教材"), QStringLiteral("みんな"),
-                 QString());
+    desktop.DTPCOPY(dir.win(QStringLiteral("教材")), QStringLiteral("教材"),
+                    QStringLiteral("みんな"), QString());
     watch.stop();
     EXPECT_EQ(test.dialogs.questions,
               QStringList{QString::fromUtf8("教材 を\rデスクトップ上の みんな にコピーします。")});
