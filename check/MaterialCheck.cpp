@@ -14,6 +14,7 @@
 #include "navigation/LinkForms.h"
 #include "navigation/Manifest.h"
 #include "platform/BrowserAddress.h"
+#include "platform/Dialogs.h"
 #include "platform/LocalTarget.h"
 #include "platform/PathMapper.h"
 #include "shell/StartupSequence.h"
@@ -222,7 +223,8 @@ private:
 
         const QString candidates[] = {state_.OPEN1, state_.OPEN2, state_.OPEN3, state_.OPEN4,
                                       state_.OPEN5};
-        const QString stem = StartupSequence::stem(StartupSequence::fileName(state_.programFile));
+        const QString stem =
+            StartupSequence::stem(state_.programFile.mid(fileNameStart(state_.programFile)));
         const QString folders[] = {state_.KIJUN + stem + QLatin1Char('\\'), state_.KIJUN};
         for (int n = 0; n < 5; ++n) {
             if (candidates[n].isEmpty()) continue;

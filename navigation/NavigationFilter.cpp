@@ -2,6 +2,7 @@
 
 #include "kernel/Errors.h"
 #include "kernel/InvisibleCharacters.h"
+#include "kernel/WindowsPath.h"
 #include "navigation/LinkForms.h"
 #include "platform/Logging.h"
 
@@ -15,10 +16,6 @@ bool leavesAddressBar(const QString& target) {
     return target.contains(QLatin1String("about:blank")) ||
            target.contains(QLatin1String("blank.ht")) ||
            target.contains(QLatin1String("_background_"));
-}
-
-QString fileNameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(u'\\') + 1);
 }
 
 } // namespace
@@ -48,7 +45,7 @@ QString NavigationFilter::startQuestion(const QString& programName, bool already
 }
 
 bool NavigationFilter::hidesCharacters(const QString& destination) {
-    if (!holdsInvisibleCharacter(fileNameOf(destination))) return false;
+    if (!holdsInvisibleCharacter(lastPart(destination))) return false;
     qCInfo(lcNavigation).noquote()
         << "Name refused, it hides characters:" << shownName(destination);
     platform_.feedback.beep();
@@ -179,7 +176,7 @@ void NavigationFilter::runRow(const JobPtr& job, NavigationRow row) {
         archive(job);
         return;
     case Archive:
-        window_.MATE(state_.HOZON + QStringLiteral("ではじめます・・・"), fileNameOf(j.path()));
+        window_.MATE(state_.HOZON + QStringLiteral("ではじめます・・・"), lastPart(j.path()));
         shell.open(j.path());
         serve();
         return;
@@ -252,7 +249,7 @@ void NavigationFilter::project(const JobPtr& job) {
         if (job->local()) {
             QString path = job->path();
             if (state_.DL && !state_.ZEPAHOZON.isEmpty()) {
-                const QString copy = state_.ZEPAHOZON + fileNameOf(path);
+                const QString copy = state_.ZEPAHOZON + lastPart(path);
                 if (hidesCharacters(copy)) return;
                 if (downloads_.FFCOPY(path, copy)) path = copy;
             }
@@ -321,11 +318,11 @@ void NavigationFilter::archive(const JobPtr& job) {
 void NavigationFilter::program(const JobPtr& job) {
     if (job->local() && !state_.DL) {
         const QString& path = job->path();
-        window_.MATE(state_.HOZON + QStringLiteral("をはじめます・・・"), fileNameOf(path));
+        window_.MATE(state_.HOZON + QStringLiteral("をはじめます・・・"), lastPart(path));
         openers_.EXE123(path, QString());
         if (!serve()) return;
         // A program named with "_" takes over from ZEPA.
-        if (fileNameOf(path).contains(u'_')) window_.OWARI();
+        if (lastPart(path).contains(u'_')) window_.OWARI();
         return;
     }
     if (state_.ZEPAHOZON.isEmpty()) {
@@ -347,7 +344,7 @@ void NavigationFilter::program(const JobPtr& job) {
         address, destination,
         [this, fromWeb, present, destination, argument] {
             if (fromWeb) {
-                if (!platform_.dialogs.askYesNo(startQuestion(fileNameOf(destination), present)))
+                if (!platform_.dialogs.askYesNo(startQuestion(lastPart(destination), present)))
                     return;
                 if (window_.closing()) return;
                 // Fetched bytes carry no execute bit; only the pupil's yes gives one.
