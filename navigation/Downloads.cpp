@@ -1,6 +1,7 @@
 #include "navigation/Downloads.h"
 
 #include "kernel/Errors.h"
+#include "kernel/Handlers.h"
 #include "kernel/WindowsPath.h"
 #include "navigation/LinkForms.h"
 #include "navigation/Manifest.h"
@@ -91,12 +92,8 @@ void Downloads::awaitBytes(const QString& dest, const std::function<void()>& who
 }
 
 void Downloads::later(std::function<void()> work) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, work = std::move(work)] {
-            if (!closing_) work();
-        },
-        Qt::QueuedConnection);
+    zepa::later(
+        this, [this] { return closing_; }, std::move(work));
 }
 
 void Downloads::shutDown() {

@@ -1,6 +1,7 @@
 #include "navigation/NavigationFilter.h"
 
 #include "kernel/Errors.h"
+#include "kernel/Handlers.h"
 #include "kernel/InvisibleCharacters.h"
 #include "kernel/WindowsPath.h"
 #include "navigation/LinkForms.h"
@@ -53,21 +54,13 @@ bool NavigationFilter::hidesCharacters(const QString& destination) {
 }
 
 void NavigationFilter::later(std::function<void()> work) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, work = std::move(work)] {
-            if (!window_.closing()) guarded(work);
-        },
-        Qt::QueuedConnection);
+    zepa::later(
+        this, [this] { return window_.closing(); },
+        [this, work = std::move(work)] { guarded(work); });
 }
 
 void NavigationFilter::guarded(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const ZepaError& error) {
-        qCInfo(lcNavigation).noquote() << "Link stopped:" << error.message();
-        platform_.dialogs.error(error.message());
-    }
+    zepa::guarded(step, platform_.dialogs, lcNavigation, "Link stopped:");
 }
 
 bool NavigationFilter::serve() {

@@ -1,6 +1,7 @@
 #include "shell/TForm1.h"
 
 #include "kernel/Errors.h"
+#include "kernel/Handlers.h"
 #include "navigation/Downloads.h"
 #include "platform/BrowserAddress.h"
 #include "platform/LocalTarget.h"
@@ -210,12 +211,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const ZepaError& error) {
-        qCInfo(lcShell).noquote() << "Handler stopped:" << error.message();
-        platform_.dialogs.error(error.message());
-    }
+    zepa::guarded(handler, platform_.dialogs, lcShell, "Handler stopped:");
 }
 
 void TForm1::showEvent(QShowEvent* event) {
