@@ -2,6 +2,7 @@
 
 #include "check/ChooserFitCheck.h"
 #include "check/InertPlatform.h"
+#include "check/LinkDescription.h"
 #include "check/PageLinks.h"
 #include "check/ReadOnlyFiles.h"
 #include "check/RosterCheck.h"
@@ -14,6 +15,7 @@
 #include "navigation/LinkForms.h"
 #include "navigation/Manifest.h"
 #include "platform/BrowserAddress.h"
+#include "platform/Dialogs.h"
 #include "platform/LocalTarget.h"
 #include "platform/PathMapper.h"
 #include "shell/StartupSequence.h"
@@ -22,7 +24,6 @@
 #include <QSet>
 #include <QUrl>
 
-#include <algorithm>
 #include <deque>
 
 namespace zepa {
@@ -30,30 +31,6 @@ namespace zepa {
 namespace {
 
 const QString kDesktopWord = QStringLiteral("デスクトップ");
-
-// The rows by the names the filter's code gives them, in the rows' order.
-constexpr const char* kRowNames[] = {
-    "AtSign",  "OutsideSite", "DesktopCopy", "DesktopExport", "MissingFile", "Folder", "Manifest",
-    "Project", "Material",    "WebArchive",  "Archive",       "Program",     "Page"};
-
-QString rowName(NavigationRow row) {
-    return QString::fromLatin1(kRowNames[int(row) - int(NavigationRow::AtSign)]);
-}
-
-// The rows whose outcome needs nothing looked up.
-struct FixedOutcome {
-    NavigationRow row;
-    CheckMark mark;
-    const char16_t* what;
-    const char* guide;
-};
-constexpr FixedOutcome kFixedOutcomes[] = {
-    {NavigationRow::OutsideSite, CheckMark::Notice, u"外部のサイト: ふだんのブラウザーで開きます",
-     "link-outside"},
-    {NavigationRow::WebArchive, CheckMark::Notice,
-     u"保存フォルダーにダウンロードして、展開をたのみます", "link-archive"},
-    {NavigationRow::Archive, CheckMark::Fine, u"圧縮ファイルをシステムで開きます", "link-archive"},
-};
 
 bool isHtml(const QString& extension) {
     return extension.contains(QLatin1String(".htm"), Qt::CaseInsensitive) ||
@@ -210,7 +187,8 @@ private:
         NavigationRequest first;
         first.URL = state_.SYOKIURL;
         const LinkDecision decision = classifyNavigation(first, state_, files_);
-        CheckLine startLine = describe(decision, 0, QStringLiteral("最初のページ"), first.URL);
+        CheckLine startLine =
+            links_.describe(decision, 0, QStringLiteral("最初のページ"), first.URL);
         if (!decision.link.local && !first.URL.contains(QLatin1String("://"))) {
             startLine.setOutcome(
                 CheckMark::Problem,
@@ -222,7 +200,8 @@ private:
 
         const QString candidates[] = {state_.OPEN1, state_.OPEN2, state_.OPEN3, state_.OPEN4,
                                       state_.OPEN5};
-        const QString stem = StartupSequence::stem(StartupSequence::fileName(state_.programFile));
+        const QString stem =
+            StartupSequence::stem(state_.programFile.mid(fileNameStart(state_.programFile)));
         const QString folders[] = {state_.KIJUN + stem + QLatin1Char('\\'), state_.KIJUN};
         for (int n = 0; n < 5; ++n) {
             if (candidates[n].isEmpty()) continue;
@@ -233,7 +212,7 @@ private:
                 NavigationRequest request;
                 request.URL = QStringLiteral("file://") + folder + candidates[n];
                 const LinkDecision open = classifyNavigation(request, state_, files_);
-                start.lines.push_back(describe(open, 0, tag, candidates[n]));
+                start.lines.push_back(links_.describe(open, 0, tag, candidates[n]));
                 visit(open);
                 seen = true;
                 break;
@@ -248,7 +227,8 @@ private:
             NavigationRequest home;
             home.URL = state_.HOME;
             const LinkDecision decisionHome = classifyNavigation(home, state_, files_);
-            start.lines.push_back(describe(decisionHome, 0, QStringLiteral("<HOME>"), home.URL));
+            start.lines.push_back(
+                links_.describe(decisionHome, 0, QStringLiteral("<HOME>"), home.URL));
             visit(decisionHome);
         }
         report_.sections.insert(report_.sections.begin(), start);
@@ -296,7 +276,7 @@ private:
             request.kind = link.frame() ? NavigationKind::Script : NavigationKind::Link;
             request.mainFrame = !link.frame();
             const LinkDecision decision = classifyNavigation(request, state_, files_);
-            CheckLine main = describe(decision, link.line, link.text, link.address);
+            CheckLine main = links_.describe(decision, link.line, link.text, link.address);
             std::vector<CheckLine> extra = extraProblems(decision, main);
             section.lines.push_back(std::move(main));
             for (CheckLine& problem : extra)
@@ -317,150 +297,6 @@ private:
         if (!written.contains(QLatin1String("://")) || written.startsWith(QLatin1String("file:")))
             written.replace(u'\\', u'/');
         return fromBrowserUrl(base.resolved(QUrl(written, QUrl::TolerantMode)), files_);
-    }
-
-    CheckLine describe(const LinkDecision& d, int at, const QString& label, const QString& link) {
-        CheckLine l = checkLine(CheckMark::Fine, at, label, QString());
-        l.link = link;
-        l.row = rowName(d.row);
-        const LinkReading& r = d.link;
-        using enum CheckMark;
-        const QString missing = QStringLiteral("check-missing");
-        // What the row does to a file or a folder that must be there.
-        const auto needs = [&](bool there, const QString& what, const QString& guide,
-                               const QString& path) {
-            if (there)
-                l.setOutcome(l.mark, what + path, guide);
-            else
-                l.setOutcome(Problem, QStringLiteral("見つかりません: ") + path, missing);
-        };
-        if (d.webPageToLocal) {
-            l.row = QStringLiteral("WebPageToLocal");
-            l.setOutcome(Problem,
-                         QStringLiteral("ウェブのページからは、この PC のファイルは開けません"),
-                         QStringLiteral("link-web"));
-            return l;
-        }
-        switch (d.row) {
-        case NavigationRow::AtSign: {
-            const QString opened = (r.local ? r.path : r.target).chopped(1);
-            l.mark = Notice;
-            needs(!r.local || files_.anyExists(opened), QStringLiteral("システムで開きます: "),
-                  QStringLiteral("link-at"), opened);
-            break;
-        }
-        case NavigationRow::DesktopCopy:
-        case NavigationRow::DesktopExport: {
-            const bool copy = d.row == NavigationRow::DesktopCopy;
-            // The folder copied is the one before the desktop folder's name: "a/b!" copies a.
-            const QString folder = exportArguments(r.path.chopped(1)).F1;
-            l.mark = Notice;
-            needs(files_.folderExists(folder),
-                  copy ? QStringLiteral("デスクトップにコピーします: ")
-                       : QStringLiteral("デスクトップに書き出します: "),
-                  copy ? QStringLiteral("link-copy") : QStringLiteral("link-export"), folder);
-            break;
-        }
-        case NavigationRow::MissingFile:
-            needs(false, QString(), missing, existingFileCandidate(r));
-            break;
-        case NavigationRow::Folder:
-            needs(files_.folderExists(r.path), QStringLiteral("フォルダーを開きます: "),
-                  QStringLiteral("link-folder"), r.path);
-            break;
-        case NavigationRow::Manifest:
-            if (r.local)
-                l.setOutcome(Fine,
-                             QStringLiteral("マニフェスト: VUNO のフォルダーにファイルを入れます"),
-                             QStringLiteral("link-manifest"));
-            else
-                l.setOutcome(
-                    Notice,
-                    QStringLiteral("ウェブのマニフェスト: 中身はクリックしたときに読まれます"),
-                    QStringLiteral("link-manifest"));
-            break;
-        case NavigationRow::Project:
-            l.setOutcome(
-                Fine,
-                !r.local ? QStringLiteral("保存フォルダーにダウンロードして、VUNO で作品を開きます")
-                : state_.DL ? QStringLiteral("保存フォルダーにコピーして、VUNO で作品を開きます")
-                            : QStringLiteral("VUNO で作品を開きます"),
-                QStringLiteral("link-project"));
-            break;
-        case NavigationRow::Material:
-            l.setOutcome(Fine,
-                         !r.local || state_.DL
-                             ? QStringLiteral("保存フォルダーに入れて、システムで開きます")
-                             : QStringLiteral("システムで開きます"),
-                         QStringLiteral("link-material"));
-            break;
-        case NavigationRow::OutsideSite:
-        case NavigationRow::WebArchive:
-        case NavigationRow::Archive: {
-            const FixedOutcome& fixed =
-                *std::ranges::find(kFixedOutcomes, d.row, &FixedOutcome::row);
-            l.setOutcome(fixed.mark, QString::fromUtf16(fixed.what),
-                         QString::fromLatin1(fixed.guide));
-            break;
-        }
-        case NavigationRow::Program:
-            describeProgram(r, l);
-            break;
-        case NavigationRow::Page:
-            describePage(r, l);
-            break;
-        }
-        describeList(d, l);
-        return l;
-    }
-
-    static void describePage(const LinkReading& r, CheckLine& l) {
-        const QString guide = QStringLiteral("link-page");
-        if (r.local)
-            l.setOutcome(CheckMark::Fine, QStringLiteral("ページを表示します"), guide);
-        else if (r.target.startsWith(QLatin1String("http://")) ||
-                 r.target.startsWith(QLatin1String("https://")))
-            l.setOutcome(CheckMark::Fine, QStringLiteral("ウェブのページを ZEPA で表示します"),
-                         QStringLiteral("link-web"));
-        else
-            l.setOutcome(CheckMark::Notice,
-                         QStringLiteral("ZEPA のブラウザーに渡します (表示できないかもしれません)"),
-                         guide);
-    }
-
-    void describeProgram(const LinkReading& r, CheckLine& l) {
-        l.setOutcome(CheckMark::Notice, QString(), QStringLiteral("link-program"));
-        const QString name = link::fileNamePart(
-            existingFileCandidate(r).isEmpty() ? r.path : existingFileCandidate(r));
-        if (!r.local)
-            l.what = QStringLiteral("ダウンロードして、たずねてから起動するプログラム");
-        else if (state_.DL)
-            l.what = QStringLiteral("保存フォルダーにコピーして、たずねずに起動するプログラム");
-        else
-            l.what = QStringLiteral("たずねずに起動するプログラム");
-        if (r.local && name.contains(u'_'))
-            l.what += QStringLiteral(" (ZEPA はそのあと終わります)");
-        if (!r.local || !probe_) return;
-        const QString program = existingFileCandidate(r);
-        if (const QString why = probed(program); !why.isEmpty()) {
-            l.setOutcome(CheckMark::Problem, QStringLiteral("プログラムを起動できません: ") + why,
-                         QStringLiteral("link-program"));
-        }
-    }
-
-    void describeList(const LinkDecision& d, CheckLine& l) const {
-        const LinkParts& parts = d.link.parts;
-        if (parts.entries.isEmpty() && !parts.hasFolder) return;
-        if (!d.fetchesList) {
-            l.details << QStringLiteral(
-                "一覧 (&&&, ###) はウェブのリンクと教室モードでだけ使われます");
-            return;
-        }
-        for (const ListEntry& entry : d.entries)
-            l.details << QStringLiteral("一覧: %1 → %2")
-                             .arg(entry.name, state_.ZEPAHOZON +
-                                                  (entry.atTop ? QString() : d.listFolder) +
-                                                  entry.name);
     }
 
     std::vector<CheckLine> extraProblems(const LinkDecision& d, const CheckLine& main) {
@@ -489,14 +325,6 @@ private:
             }
         if (d.row == NavigationRow::Manifest && d.link.local) manifestProblems(d, add);
         return problems;
-    }
-
-    // What is wrong with a program as the shell would start it, asked once for each: material
-    // links to the same tool from many pages.
-    QString probed(const QString& program) {
-        const auto known = probes_.constFind(program);
-        if (known != probes_.cend()) return *known;
-        return *probes_.insert(program, probe_(program));
     }
 
     // Each manifest is read once: many pages link to the same one.
@@ -566,11 +394,11 @@ private:
     const ProgramProbe& probe_;
     InertPlatform inert_;
     MainState state_;
+    LinkDescription links_{files_, state_, probe_};
     StartupSequence startup_;
     CheckReport report_;
     std::deque<QString> queue_;
     QSet<QString> seen_;
-    QHash<QString, QString> probes_;
     QHash<QString, QList<std::pair<QString, QString>>> manifests_;
 };
 

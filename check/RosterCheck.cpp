@@ -10,8 +10,6 @@ namespace zepa {
 
 namespace {
 
-const QString kGradeTag = QStringLiteral("<学年名>");
-const QString kClassTag = QStringLiteral("<学級名>");
 const QString kGuide = QStringLiteral("roster-problems");
 
 CheckLine problem(int line, const QString& label, const QString& what) {

@@ -2,6 +2,7 @@
 
 #include "check/CheckReport.h"
 #include "check/ReportPage.h"
+#include "platform/Dialogs.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -116,7 +117,7 @@ UsageRow usageRow(const QStringList& levels, const std::optional<QByteArray>& lo
     if (!found[0] || !found[1] || !found[2]) return row;
     row.log = UsageRow::Log::Read;
     const QString& program = fields[0];
-    row.program = program.mid(std::max(program.lastIndexOf(u'\\'), program.lastIndexOf(u'/')) + 1);
+    row.program = program.mid(fileNameStart(program));
     const QStringList start = fields[1].split(u',');
     const QStringList end = fields[2].split(u',');
     row.start = start.join(u' ');

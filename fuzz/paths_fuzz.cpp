@@ -3,13 +3,13 @@
 // place where a name from outside is joined onto a folder, the name, once past that place's
 // rule, maps into the folder or onto nothing.
 #include "FuzzSupport.h"
+#include "navigation/DesktopExport.h"
 #include "navigation/LinkForms.h"
 #include "navigation/LinkGrammar.h"
 #include "navigation/Manifest.h"
 #include "platform/BrowserAddress.h"
 #include "platform/PathMapper.h"
 #include "platform/posix/PosixFiles.h"
-#include "shell/DesktopExport.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,18 +1,12 @@
 #include "launcher/WorkOpeners.h"
 
+#include "kernel/WindowsPath.h"
+
 namespace zepa {
 
 namespace {
 
 constexpr int triesPerRequest = 3;
-
-QString fileName(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
-}
-
-QString folderOf(const QString& path) {
-    return path.left(path.lastIndexOf(QLatin1Char('\\')) + 1);
-}
 
 } // namespace
 
@@ -22,7 +16,7 @@ WorkOpeners::WorkOpeners(MainState& state, Platform& platform, MainWindowPort& w
 bool WorkOpeners::startOnce(const QString& F1, const QString& F2) {
     const bool noProject = F2.isEmpty();
     const QString folder = noProject ? state_.ZEPAHOZON : folderOf(F2);
-    window_.MATE(QStringLiteral("はじめます・・・"), fileName(noProject ? F1 : F2));
+    window_.MATE(QStringLiteral("はじめます・・・"), lastPart(noProject ? F1 : F2));
     if (state_.XX < 1 || state_.YY < 1) {
         if (platform_.files.isReadOnly(F2)) platform_.files.clearReadOnly(F2);
         platform_.shell.run(F1, {F2}, folder);
@@ -88,7 +82,7 @@ void WorkOpeners::HIRAKU() {
             window_.MATE(F + QStringLiteral("をはじめます。"), QString());
             window_.processEvents();
             EXE123(F, QString());
-            if (fileName(F).contains(QLatin1Char('_'))) window_.OWARI();
+            if (lastPart(F).contains(QLatin1Char('_'))) window_.OWARI();
             return;
         }
         platform_.shell.open(F);

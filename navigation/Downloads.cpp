@@ -1,6 +1,8 @@
 #include "navigation/Downloads.h"
 
 #include "kernel/Errors.h"
+#include "kernel/Handlers.h"
+#include "kernel/WindowsPath.h"
 #include "navigation/LinkForms.h"
 #include "navigation/Manifest.h"
 #include "platform/LocalTarget.h"
@@ -13,14 +15,6 @@ namespace zepa {
 namespace {
 
 const QByteArray kAgent = QByteArrayLiteral("MyApp");
-
-QString fileNamePart(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
-}
-
-QString folderOf(const QString& path) {
-    return path.left(path.lastIndexOf(QLatin1Char('\\')));
-}
 
 // How long an empty destination is watched for a classmate's bytes: 30 looks, 3 s in all.
 constexpr int kEmptyChecks = 30;
@@ -98,12 +92,8 @@ void Downloads::awaitBytes(const QString& dest, const std::function<void()>& who
 }
 
 void Downloads::later(std::function<void()> work) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, work = std::move(work)] {
-            if (!closing_) work();
-        },
-        Qt::QueuedConnection);
+    zepa::later(
+        this, [this] { return closing_; }, std::move(work));
 }
 
 void Downloads::shutDown() {
@@ -131,7 +121,9 @@ void Downloads::CopyURL(const QString& SourceFile, const QString& DestFile, cons
         return;
     }
     window_.MATE(state_.HOZON + QStringLiteral("にダウンロードします。"), QString());
-    const QString folder = folderOf(dest);
+    // The folder is named without its last "\\".
+    QString folder = folderOf(dest);
+    folder.chop(1);
     if (!folder.isEmpty() && !platform_.files.folderExists(folder)) {
         platform_.files.createFolder(folder, true);
         window_.processEvents();
@@ -238,8 +230,7 @@ void Downloads::VUNOCOPY(const QString& S1, const QString& S2) {
 bool Downloads::installLocalManifest(const QString& path) {
     // In classroom mode the manifest goes into VUNO's folder too; its files are still the
     // ones beside the original, which is also the one read.
-    if (state_.DL)
-        installInVunoFolder(path, state_.VUNOEDIR + QLatin1Char('\\') + fileNamePart(path));
+    if (state_.DL) installInVunoFolder(path, state_.VUNOEDIR + QLatin1Char('\\') + lastPart(path));
     const QString text = text_.BLOAD(path);
     if (!looksLikeManifest(text)) return false;
     VUNOCOPY(path, text);

@@ -1,5 +1,6 @@
 #include "navigation/Manifest.h"
 
+#include "kernel/WindowsPath.h"
 #include "navigation/LinkForms.h"
 
 namespace zepa {
@@ -28,20 +29,11 @@ bool isInstallable(const ManifestEntry& entry) {
     return folder.isEmpty() || isSafeName(folder);
 }
 
-namespace {
-
-QString lastComponent(const QString& path) {
-    const QString windows = CutNN2(path);
-    return windows.mid(windows.lastIndexOf(QLatin1Char('\\')) + 1);
-}
-
-} // namespace
-
 bool namesProgram(const ManifestEntry& entry, const QString& program) {
-    QString name = lastComponent(entry.name);
+    QString name = lastPart(CutNN2(entry.name));
     while (name.endsWith(QLatin1Char('.')) || name.endsWith(QLatin1Char(' ')))
         name.chop(1);
-    const QString programName = lastComponent(program);
+    const QString programName = lastPart(CutNN2(program));
     return !programName.isEmpty() && name.compare(programName, Qt::CaseInsensitive) == 0;
 }
 

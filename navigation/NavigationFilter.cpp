@@ -1,7 +1,9 @@
 #include "navigation/NavigationFilter.h"
 
 #include "kernel/Errors.h"
+#include "kernel/Handlers.h"
 #include "kernel/InvisibleCharacters.h"
+#include "kernel/WindowsPath.h"
 #include "navigation/LinkForms.h"
 #include "platform/Logging.h"
 
@@ -15,10 +17,6 @@ bool leavesAddressBar(const QString& target) {
     return target.contains(QLatin1String("about:blank")) ||
            target.contains(QLatin1String("blank.ht")) ||
            target.contains(QLatin1String("_background_"));
-}
-
-QString fileNameOf(const QString& path) {
-    return path.mid(path.lastIndexOf(u'\\') + 1);
 }
 
 } // namespace
@@ -35,9 +33,9 @@ struct NavigationFilter::Job {
 
 NavigationFilter::NavigationFilter(MainState& state, Platform& platform, MainWindowPort& window,
                                    NavigationWindow& browser, Openers& openers,
-                                   Downloads& downloads)
+                                   Downloads& downloads, DesktopCopier& desktop)
     : state_(state), platform_(platform), window_(window), browser_(browser), openers_(openers),
-      downloads_(downloads) {}
+      downloads_(downloads), desktop_(desktop) {}
 
 QString NavigationFilter::startQuestion(const QString& programName, bool alreadyPresent) {
     if (alreadyPresent)
@@ -48,7 +46,7 @@ QString NavigationFilter::startQuestion(const QString& programName, bool already
 }
 
 bool NavigationFilter::hidesCharacters(const QString& destination) {
-    if (!holdsInvisibleCharacter(fileNameOf(destination))) return false;
+    if (!holdsInvisibleCharacter(lastPart(destination))) return false;
     qCInfo(lcNavigation).noquote()
         << "Name refused, it hides characters:" << shownName(destination);
     platform_.feedback.beep();
@@ -56,21 +54,13 @@ bool NavigationFilter::hidesCharacters(const QString& destination) {
 }
 
 void NavigationFilter::later(std::function<void()> work) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, work = std::move(work)] {
-            if (!window_.closing()) guarded(work);
-        },
-        Qt::QueuedConnection);
+    zepa::later(
+        this, [this] { return window_.closing(); },
+        [this, work = std::move(work)] { guarded(work); });
 }
 
 void NavigationFilter::guarded(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (const ZepaError& error) {
-        qCInfo(lcNavigation).noquote() << "Link stopped:" << error.message();
-        platform_.dialogs.error(error.message());
-    }
+    zepa::guarded(step, platform_.dialogs, lcNavigation, "Link stopped:");
 }
 
 bool NavigationFilter::serve() {
@@ -179,7 +169,7 @@ void NavigationFilter::runRow(const JobPtr& job, NavigationRow row) {
         archive(job);
         return;
     case Archive:
-        window_.MATE(state_.HOZON + QStringLiteral("ではじめます・・・"), fileNameOf(j.path()));
+        window_.MATE(state_.HOZON + QStringLiteral("ではじめます・・・"), lastPart(j.path()));
         shell.open(j.path());
         serve();
         return;
@@ -211,7 +201,7 @@ void NavigationFilter::fetchList(const JobPtr& job, size_t next) {
 
 void NavigationFilter::desktopCopy(const Job& job, const QString& VN) {
     const ExportArguments link = exportArguments(job.path().chopped(1));
-    browser_.DTPCOPY(link.F1, link.FF, link.F2, VN);
+    desktop_.DTPCOPY(link.F1, link.FF, link.F2, VN);
 }
 
 void NavigationFilter::manifest(const JobPtr& job) {
@@ -252,7 +242,7 @@ void NavigationFilter::project(const JobPtr& job) {
         if (job->local()) {
             QString path = job->path();
             if (state_.DL && !state_.ZEPAHOZON.isEmpty()) {
-                const QString copy = state_.ZEPAHOZON + fileNameOf(path);
+                const QString copy = state_.ZEPAHOZON + lastPart(path);
                 if (hidesCharacters(copy)) return;
                 if (downloads_.FFCOPY(path, copy)) path = copy;
             }
@@ -321,11 +311,11 @@ void NavigationFilter::archive(const JobPtr& job) {
 void NavigationFilter::program(const JobPtr& job) {
     if (job->local() && !state_.DL) {
         const QString& path = job->path();
-        window_.MATE(state_.HOZON + QStringLiteral("をはじめます・・・"), fileNameOf(path));
+        window_.MATE(state_.HOZON + QStringLiteral("をはじめます・・・"), lastPart(path));
         openers_.EXE123(path, QString());
         if (!serve()) return;
         // A program named with "_" takes over from ZEPA.
-        if (fileNameOf(path).contains(u'_')) window_.OWARI();
+        if (lastPart(path).contains(u'_')) window_.OWARI();
         return;
     }
     if (state_.ZEPAHOZON.isEmpty()) {
@@ -347,7 +337,7 @@ void NavigationFilter::program(const JobPtr& job) {
         address, destination,
         [this, fromWeb, present, destination, argument] {
             if (fromWeb) {
-                if (!platform_.dialogs.askYesNo(startQuestion(fileNameOf(destination), present)))
+                if (!platform_.dialogs.askYesNo(startQuestion(lastPart(destination), present)))
                     return;
                 if (window_.closing()) return;
                 // Fetched bytes carry no execute bit; only the pupil's yes gives one.

@@ -3,6 +3,7 @@
 #include "kernel/MainState.h"
 #include "kernel/MainWindowPort.h"
 #include "launcher/Openers.h"
+#include "navigation/DesktopExport.h"
 #include "navigation/Downloads.h"
 #include "navigation/LinkDecision.h"
 #include "navigation/LinkGrammar.h"
@@ -18,9 +19,6 @@ namespace zepa {
 class NavigationWindow {
 public:
     virtual ~NavigationWindow() = default;
-    // The desktop copy (VN empty) or export of a material folder; asks the pupil first.
-    virtual void DTPCOPY(const QString& F1, const QString& FF, const QString& F2,
-                         const QString& VN) = 0;
     // The address bar.
     virtual void setAddressText(const QString& text) = 0;
 };
@@ -35,7 +33,8 @@ public:
 class NavigationFilter : public QObject {
 public:
     NavigationFilter(MainState& state, Platform& platform, MainWindowPort& window,
-                     NavigationWindow& browser, Openers& openers, Downloads& downloads);
+                     NavigationWindow& browser, Openers& openers, Downloads& downloads,
+                     DesktopCopier& desktop);
 
     // True when the browser may go on with the navigation.
     bool decide(const NavigationRequest& request);
@@ -82,6 +81,7 @@ private:
     NavigationWindow& browser_;
     Openers& openers_;
     Downloads& downloads_;
+    DesktopCopier& desktop_;
     QString passMark_; ///< the address sent off again after "pass", until its navigation comes
 };
 

@@ -36,8 +36,8 @@ struct SaveAnswer {
     int filterIndex = 0;
 };
 
-// Where the file's name begins in a path that a dialog answered: after the last backslash
-// or slash.
+// Where the file's name begins in a path spelled with "\", "/" or both, as a dialog may
+// answer one: after the last backslash or slash.
 qsizetype fileNameStart(const QString& path);
 
 // A name typed without an extension takes the first extension of the chosen filter, or the

@@ -5,8 +5,6 @@
 namespace zepa {
 namespace {
 
-const QString kGradeTag = QStringLiteral("<学年名>");
-const QString kClassTag = QStringLiteral("<学級名>");
 const QString kLineBreak = QStringLiteral("\r\n");
 
 // Everything up to the tag and the line break behind it goes. The two characters are skipped

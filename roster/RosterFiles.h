@@ -21,6 +21,10 @@ inline constexpr int kNameSlots = 42;
 
 int shownCount(const RosterRow& row);
 
+// The tags in the roster files before the grade list and before a grade's class list.
+inline const QString kGradeTag = QStringLiteral("<学年名>");
+inline const QString kClassTag = QStringLiteral("<学級名>");
+
 // The roster files in VUNO's folder: the grade list, and the file of grade position k ("1"
 // to "7").
 QString gradeListFile();

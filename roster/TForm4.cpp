@@ -1,9 +1,9 @@
 #include "roster/TForm4.h"
 
-#include "kernel/Errors.h"
+#include "kernel/Handlers.h"
 #include "platform/Logging.h"
 #include "roster/ChooserLayout.h"
-#include "shell/TForm5.h"
+#include "roster/TForm5.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -238,14 +238,12 @@ void TForm4::render() {
 }
 
 void TForm4::guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-        render();
-    } catch (const ZepaError& error) {
-        qCInfo(lcRoster).noquote() << "Handler stopped:" << error.message();
-        render();
-        platform_.dialogs.error(error.message());
-    }
+    zepa::guarded(
+        [&] {
+            handler();
+            render();
+        },
+        platform_.dialogs, lcRoster, "Handler stopped:", [this] { render(); });
 }
 
 void TForm4::showMessage(const QString& text) {

@@ -1,5 +1,7 @@
 #include "shell/CopyProgressWindow.h"
 
+#include "kernel/WindowsPath.h"
+
 #include <QCoreApplication>
 
 namespace zepa {
@@ -30,7 +32,7 @@ bool CopyProgressWindow::step(int done, int total, const QString& file) {
     if (sinceUpdate_.elapsed() >= kUpdateMs || done == total) {
         dialog_->setMaximum(std::max(total, 1));
         dialog_->setValue(done);
-        dialog_->setLabelText(file.mid(file.lastIndexOf(QLatin1Char('\\')) + 1));
+        dialog_->setLabelText(lastPart(file));
         QCoreApplication::processEvents();
         sinceUpdate_.restart();
     }

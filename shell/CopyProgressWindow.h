@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/DesktopExport.h"
+#include "navigation/DesktopExport.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

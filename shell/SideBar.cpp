@@ -1,5 +1,6 @@
 #include "shell/SideBar.h"
 
+#include "kernel/WindowsPath.h"
 #include "navigation/LinkForms.h"
 #include "platform/BrowserAddress.h"
 #include "platform/LocalTarget.h"
@@ -23,7 +24,7 @@ bool hasProgramExtension(const QString& path) {
         QStringLiteral("pif"), QStringLiteral("msi"), QStringLiteral("msp"), QStringLiteral("cpl"),
         QStringLiteral("hta"), QStringLiteral("lnk"), QStringLiteral("ps1"), QStringLiteral("reg"),
         QStringLiteral("jar")};
-    QString name = path.mid(path.lastIndexOf(u'\\') + 1);
+    QString name = lastPart(path);
     // Windows drops trailing dots and blanks: "run.exe." is "run.exe".
     while (name.endsWith(u'.') || name.endsWith(u' '))
         name.chop(1);

@@ -3,6 +3,7 @@
 #include "kernel/Errors.h"
 #include "kernel/Settings.h"
 #include "navigation/LinkForms.h"
+#include "platform/Dialogs.h"
 #include "platform/Logging.h"
 #include "shell/SideBar.h"
 #include "shell/UsageLog.h"
@@ -23,11 +24,6 @@ QString withBackslash(const QString& folder) {
 
 } // namespace
 
-QString StartupSequence::fileName(const QString& path) {
-    const qsizetype slash = std::max(path.lastIndexOf(u'\\'), path.lastIndexOf(u'/'));
-    return path.mid(slash + 1);
-}
-
 QString StartupSequence::stem(const QString& programName) {
     QString name = programName;
     if (name.startsWith(u'_')) name.remove(0, 1);
@@ -43,7 +39,7 @@ bool StartupSequence::decideLayout() {
     s.DVD = false;
     s.DL = false;
 
-    const QString name = fileName(s.programFile);
+    const QString name = s.programFile.mid(fileNameStart(s.programFile));
     s.DL = name.startsWith(u'_');
     S_ = stem(name);
     s.KIJUN = s.programFile.left(s.programFile.size() - name.size());

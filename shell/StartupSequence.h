@@ -40,9 +40,7 @@ public:
     void copyStarterWorks();
     void resolveStartAddress();
 
-    // The file name of the program without its folder; its stem (no extension, no
-    // leading "_").
-    static QString fileName(const QString& path);
+    // The program's file name without its extension and without a leading "_".
     static QString stem(const QString& programName);
 
 private:

@@ -1,10 +1,13 @@
 #include "shell/TForm1.h"
 
 #include "kernel/Errors.h"
+#include "kernel/Handlers.h"
+#include "navigation/Downloads.h"
 #include "platform/BrowserAddress.h"
 #include "platform/LocalTarget.h"
 #include "platform/Logging.h"
 #include "shell/BoardOpening.h"
+#include "shell/SideBar.h"
 #include "shell/StartupSequence.h"
 #include "shell/TForm2.h"
 #include "shell/UsageLog.h"
@@ -36,9 +39,7 @@ QString buttonName(Button which) {
 
 TForm1::TForm1(MainState& state, TextFiles& text, Platform& platform)
     : Panel1(this), Panel2(this), Panel3(this), Panel4(&Panel3), Edit2(&Panel4),
-      WebBrowser1(new WebBrowser(&Panel1)), state_(state), platform_(platform), text_(text),
-      openers_(state, platform, *this), downloads_(state, platform, *this, text_),
-      filter_(state, platform, *this, *this, openers_, downloads_) {
+      WebBrowser1(new WebBrowser(&Panel1)), state_(state), platform_(platform), text_(text) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("ZEPA"));
     resize(714, 644);
@@ -130,6 +131,11 @@ TForm1::~TForm1() {
     button(Button::SpeedButton9).removeEventFilter(this);
 }
 
+void TForm1::attach(const MainWindowLogic& logic, MainWindowSurroundings& surroundings) {
+    logic_.emplace(logic);
+    surroundings_ = &surroundings;
+}
+
 void TForm1::wireSideBar() {
     const auto wire = [this](Button which, void (TForm1::*handler)()) {
         connect(&button(which), &QToolButton::clicked, this,
@@ -151,7 +157,7 @@ void TForm1::wireDrawingBoardButton() {
         &b, state_.CFLG, Timer1,
         [this] {
             platform_.feedback.informationSound();
-            if (drawingBoard) drawingBoard();
+            surroundings_->showDrawingBoard();
         },
         [&b] { return b.isVisible() && b.rect().contains(b.mapFromGlobal(QCursor::pos())); });
     connect(&b, &QToolButton::clicked, opening, &BoardOpening::SpeedButton8Click);
@@ -205,12 +211,7 @@ void TForm1::resizeEvent(QResizeEvent* event) {
 }
 
 void TForm1::guarded(const std::function<void()>& handler) {
-    try {
-        handler();
-    } catch (const ZepaError& error) {
-        qCInfo(lcShell).noquote() << "Handler stopped:" << error.message();
-        platform_.dialogs.error(error.message());
-    }
+    zepa::guarded(handler, platform_.dialogs, lcShell, "Handler stopped:");
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -245,7 +246,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         closing_ = true;
         // Before the goodbye notice serves events: an unfinished transfer must not end as
         // a success, nor start what its caller queued after it.
-        downloads_.shutDown();
+        logic_->downloads.shutDown();
         guarded([this] {
             if (quietClose_)
                 writeUsageLog(state_, text_, platform_);
@@ -273,7 +274,7 @@ void TForm1::displayLost() {
 }
 
 void TForm1::MATE(const QString& line1, const QString& line2) {
-    TForm2* Form2 = waitNotice_ ? waitNotice_() : nullptr;
+    TForm2* Form2 = surroundings_->waitNotice();
     if (!Form2) return;
     releaseScreen();
     Form2->setLines(line1, line2);
@@ -356,15 +357,15 @@ void TForm1::setButtonHint(Button which, const QString& hint) {
 
 void TForm1::showChooser() {
     releaseScreen();
-    if (chooser) chooser();
+    surroundings_->showChooser();
 }
 
 void TForm1::buildShapeLibraries(const QString& vunoFolder) {
-    if (shapeLibraryBuilder) shapeLibraryBuilder(vunoFolder);
+    surroundings_->buildShapeLibraries(vunoFolder);
 }
 
 void TForm1::setCaptureSaveFolder(const QString& folder) {
-    if (captureSaveFolder) captureSaveFolder(folder);
+    surroundings_->setCaptureSaveFolder(folder);
 }
 
 void TForm1::navigate(const QString& address) {
@@ -448,7 +449,7 @@ void TForm1::SpeedButton9MouseDown(Qt::MouseButtons buttons) {
 }
 
 void TForm1::SpeedButton7MouseUp() {
-    afterRelease([this] { sideBar_.openWorks(); });
+    afterRelease([this] { logic_->sideBar.openWorks(); });
 }
 
 void TForm1::SpeedButton9MouseUp() {
@@ -460,7 +461,7 @@ void TForm1::SpeedButton9MouseUp() {
             platform_.feedback.beep();
             return;
         }
-        sideBar_.clipRelease(Edit2.text());
+        logic_->sideBar.clipRelease(Edit2.text());
     });
 }
 
@@ -476,15 +477,15 @@ void TForm1::SpeedButton5Click() {
         platform_.feedback.beep();
         return;
     }
-    sideBar_.openOutside(Edit2.text());
+    logic_->sideBar.openOutside(Edit2.text());
 }
 
 void TForm1::SpeedButton6Click() {
-    sideBar_.newWork();
+    logic_->sideBar.newWork();
 }
 
 void TForm1::SpeedButton10Click() {
-    const QString target = sideBar_.clipTarget();
+    const QString target = logic_->sideBar.clipTarget();
     if (target.isEmpty())
         platform_.feedback.beep();
     else
@@ -492,11 +493,11 @@ void TForm1::SpeedButton10Click() {
 }
 
 void TForm1::SpeedButton13Click() {
-    sideBar_.switchVunoMenu(true);
+    logic_->sideBar.switchVunoMenu(true);
 }
 
 void TForm1::SpeedButton14Click() {
-    sideBar_.switchVunoMenu(false);
+    logic_->sideBar.switchVunoMenu(false);
 }
 
 QString TForm1::addressText() const {
@@ -506,10 +507,6 @@ QString TForm1::addressText() const {
 void TForm1::SpeedButton11Click() {
     // Text a page wrote goes where that page itself could go, and no further.
     navigateAs(Edit2.text(), addressWriter_);
-}
-
-void TForm1::DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN) {
-    zepa::DTPCOPY(F1, FF, F2, VN, state_, platform_, copyProgress_);
 }
 
 void TForm1::wireBrowserEvents() {
@@ -573,7 +570,7 @@ void TForm1::frameRequest(QWebEngineUrlRequestInfo& info) {
             guarded([&] {
                 decidingFor_ = &*record.deferred;
                 const QScopeGuard done([this] { decidingFor_ = nullptr; });
-                go = filter_.decide(*record.deferred);
+                go = logic_->filter.decide(*record.deferred);
             });
         if (!go) info.block(true);
         return;
@@ -603,7 +600,7 @@ bool TForm1::WebBrowser1BeforeNavigate2(const QUrl& URL, QWebEnginePage::Navigat
         // The filter writes a passing link's target into the address bar: that page's doing.
         decidingFor_ = &request;
         const QScopeGuard done([this] { decidingFor_ = nullptr; });
-        go = filter_.decide(request);
+        go = logic_->filter.decide(request);
     });
     return go;
 }
@@ -618,12 +615,12 @@ void TForm1::WebBrowser1CommandStateChange(int Command, bool Enable) {
 void TForm1::WebBrowser1DocumentComplete() {
     endFirstPageHold();
     // Only the whole page's completion reaches here: frames finish inside it.
-    if (firstPageLoaded) {
+    if (!firstPageLoaded_) {
+        firstPageLoaded_ = true;
         // From the event loop, after this page's own handling.
-        QTimer::singleShot(0, this, [this, work = std::move(firstPageLoaded)] {
-            if (!closing_) guarded(work);
+        QTimer::singleShot(0, this, [this] {
+            if (!closing_) guarded([this] { surroundings_->firstPageLoaded(); });
         });
-        firstPageLoaded = nullptr;
     }
     // What the pupil has typed into the address bar since the last navigation stays. The
     // address shown already is not set again either: that would drop their selection in it.

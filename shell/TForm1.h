@@ -3,14 +3,11 @@
 #include "kernel/MainState.h"
 #include "kernel/MainWindowPort.h"
 #include "kernel/TextFiles.h"
-#include "launcher/WorkOpeners.h"
-#include "navigation/Downloads.h"
 #include "navigation/NavigationFilter.h"
 #include "navigation/NavigationOrigins.h"
 #include "platform/Platform.h"
-#include "shell/CopyProgressWindow.h"
+#include "shell/MainWindowLogic.h"
 #include "shell/PageRevival.h"
-#include "shell/SideBar.h"
 #include "shell/WebBrowser.h"
 
 #include <QElapsedTimer>
@@ -27,8 +24,6 @@
 
 namespace zepa {
 
-class TForm2;
-
 // The main window: the embedded browser, the address bar at the top and the side bar of
 // large buttons on the right.
 class TForm1 : public QWidget, public MainWindowPort, public NavigationWindow {
@@ -38,24 +33,13 @@ public:
     ~TForm1() override;
     Q_DISABLE_COPY_MOVE(TForm1)
 
-    // The windows it shows.
-    void setWaitNotice(TForm2* form2) {
-        waitNotice_ = [form2] { return form2; };
-    }
-    // The wait notice may be built at its first use.
-    void setWaitNotice(std::function<TForm2*()> notice) { waitNotice_ = std::move(notice); }
-    // Hooks to windows and builders of other subsystems, wired by the program body.
-    std::function<void()> chooser;
-    std::function<void(const QString&)> shapeLibraryBuilder;
-    std::function<void(const QString&)> captureSaveFolder;
-    // Grabs the screen into the drawing board and shows it; returns when it has closed.
-    std::function<void()> drawingBoard;
+    // The logic behind the controls and what the window leaves to the program around it;
+    // handed over once, before the window is shown.
+    void attach(const MainWindowLogic& logic, MainWindowSurroundings& surroundings);
     // Once the start-up has begun, the window is not put on the screen until the first page
     // has passed the navigation filter, another window shows, or this is called: for work
     // that keeps the pupil waiting.
     void releaseScreen();
-    // Runs once, after the first page has loaded: work that may wait until then.
-    std::function<void()> firstPageLoaded;
 
     // The session ends (logout, shutdown): closes as the close box does, without the
     // goodbye notice that nobody would see.
@@ -63,14 +47,6 @@ public:
     // The display is gone and the process is ending: the usage log, unless the close already
     // ran. No window is touched.
     void displayLost();
-
-    // Starting VUNO, programs and chosen works.
-    Openers& openers() { return openers_; }
-    // Where the open-works dialog started last (empty until it was shown), for the region
-    // capture's save dialog.
-    const QString& openDialogFolder() const { return openers_.openDialogFolder(); }
-    // CopyURL, FFCOPY, VUNODL, VUNOCOPY and the manifests.
-    Downloads& downloads() { return downloads_; }
 
     // MainWindowPort
     void MATE(const QString& line1, const QString& line2) override;
@@ -93,8 +69,6 @@ public:
     void withdrawCancel() override;
 
     // NavigationWindow
-    void DTPCOPY(const QString& F1, const QString& FF, const QString& F2,
-                 const QString& VN) override;
     void setAddressText(const QString& text) override;
 
 protected:
@@ -163,12 +137,8 @@ private:
     MainState& state_;
     Platform& platform_;
     TextFiles& text_;
-    WorkOpeners openers_;
-    Downloads downloads_;
-    NavigationFilter filter_;
-    CopyProgressWindow copyProgress_{this};
-    SideBar sideBar_{state_, text_, platform_, *this, openers_};
-    std::function<TForm2*()> waitNotice_;
+    std::optional<MainWindowLogic> logic_;
+    MainWindowSurroundings* surroundings_ = nullptr;
     std::map<Button, QToolButton*> buttons_;
     NavigationOrigins origins_;
     // Who wrote the address bar's text: empty while it is the pupil's typing or ZEPA's own.
@@ -183,6 +153,7 @@ private:
     bool browserPlaced_ = false;
     // The first page is asked for, and the window waits for the filter's word on it.
     bool firstPageHeld_ = false;
+    bool firstPageLoaded_ = false;
     bool closing_ = false;
     bool quietClose_ = false; ///< the close shows no goodbye notice
 };

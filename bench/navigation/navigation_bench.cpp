@@ -10,6 +10,7 @@
 #include "WindowBench.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
+#include "fakes/TestMainWindow.h"
 #include "fakes/Widgets.h"
 #include "platform/posix/QtShell.h"
 #include "shell/GuardedApplication.h"
@@ -126,7 +127,8 @@ int main(int argc, char** argv) {
     state.ZEPAHOZON = dir.win(QStringLiteral("save")) + QLatin1Char('\\');
     state.VUNOEXE = dir.win(QStringLiteral("V/vuno"));
     TextFiles text(test.files, test.ansi);
-    TForm1 form(state, text, platform);
+    TestMainWindow mainWindow(state, text, platform);
+    TForm1& form = mainWindow.form;
     WebPage& page = *child<WebBrowser>(form, "WebBrowser1").webPage();
     // The links are a local page's: it must be shown first.
     QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
@@ -181,7 +183,7 @@ int main(int argc, char** argv) {
         drain();
         QFile::remove(log);
         const qint64 t1 = monotonicNs();
-        form.openers().SHELLVUNOE(state.VUNOEXE, project);
+        mainWindow.openers.SHELLVUNOE(state.VUNOEXE, project);
         const std::optional<double> byLauncher = untilStarted(log, t1);
         drain();
         if (!byClick || !byLauncher) {

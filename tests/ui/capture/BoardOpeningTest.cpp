@@ -1,5 +1,6 @@
 #include "shell/BoardOpening.h"
 #include "fakes/FakePlatform.h"
+#include "fakes/TestMainWindow.h"
 #include "fakes/Widgets.h"
 #include "shell/TForm1.h"
 
@@ -16,7 +17,7 @@ namespace {
 class BoardOpeningTest : public ::testing::Test {
 protected:
     BoardOpeningTest() {
-        form.drawingBoard = [this] {
+        mainWindow.drawingBoard = [this] {
             ++opened;
             boardSounds = test.feedback.informationSounds;
         };
@@ -37,7 +38,8 @@ protected:
     TestPlatform test;
     MainState state;
     TextFiles text{test.files, test.ansi};
-    TForm1 form{state, text, test.platform()}; // not shown, so that no start-up runs
+    TestMainWindow mainWindow{state, text, test.platform()}; // not shown, so that no start-up runs
+    TForm1& form = mainWindow.form;
     int opened = 0;
     int boardSounds = -1;
 };

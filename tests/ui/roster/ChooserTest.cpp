@@ -4,7 +4,7 @@
 #include "fakes/Widgets.h"
 #include "roster/ChooserLayout.h"
 #include "roster/TForm4.h"
-#include "shell/TForm5.h"
+#include "roster/TForm5.h"
 
 #include <QApplication>
 #include <QStyleOptionButton>

@@ -104,7 +104,7 @@ TEST_F(BrowserEventsTest, ANewWindowRequestShowsItsAddressAndOpensAPlainWindow) 
 
 TEST_F(BrowserEventsTest, WorkThatWaitsForTheFirstPageRunsOnceAfterItsLoad) {
     int runs = 0;
-    form.firstPageLoaded = [&runs] { ++runs; };
+    mainWindow.firstPage = [&runs] { ++runs; };
     ASSERT_TRUE(open(QStringLiteral("one.html"))) << addressBar().toStdString();
     ASSERT_TRUE(waitUntil([&] { return runs > 0; }, 5000));
     ASSERT_TRUE(open(QStringLiteral("two.html"))) << addressBar().toStdString();

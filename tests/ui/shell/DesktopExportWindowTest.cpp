@@ -1,5 +1,6 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
+#include "fakes/TestMainWindow.h"
 #include "shell/TForm1.h"
 
 #include <QProgressDialog>
@@ -20,7 +21,8 @@ TEST(DesktopExportWindowTest, TheCopyShowsItsProgressOverTheMainWindow) {
     test.desktop.desktop = dir.win(QStringLiteral("Desktop"));
     MainState state;
     TextFiles text(test.files, test.ansi);
-    TForm1 form(state, text, test.platform());
+    TestMainWindow mainWindow(state, text, test.platform());
+    TForm1& form = mainWindow.form;
     form.show();
 
     bool seen = false;
@@ -31,8 +33,8 @@ TEST(DesktopExportWindowTest, TheCopyShowsItsProgressOverTheMainWindow) {
         seen = seen || (progress && progress->isVisible());
     });
     watch.start(0); // looks at every pass of the event loop
-    form.DTPCOPY(dir.win(QStringLiteral("教材")), QStringLiteral("教材"), QStringLiteral("みんな"),
-                 QString());
+    mainWindow.desktop.DTPCOPY(dir.win(QStringLiteral("教材")), QStringLiteral("教材"),
+                               QStringLiteral("みんな"), QString());
     watch.stop();
     EXPECT_EQ(test.dialogs.questions,
               QStringList{QString::fromUtf8("教材 を\rデスクトップ上の みんな にコピーします。")});

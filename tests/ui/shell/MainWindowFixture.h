@@ -4,6 +4,7 @@
 
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
+#include "fakes/TestMainWindow.h"
 #include "shell/TForm1.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,8 @@ protected:
 class MainWindowFixture : public MainWindowParts {
 protected:
     TempDir dir;
-    TForm1 form{state, text, test.platform()};
+    TestMainWindow mainWindow{state, text, test.platform()};
+    TForm1& form = mainWindow.form;
 };
 
 // A mouse press or release on a control, with the buttons held after it.

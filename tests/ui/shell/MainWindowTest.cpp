@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "fakes/TempDir.h"
+#include "fakes/TestMainWindow.h"
 #include "fakes/TextMatchers.h"
 #include "fakes/Widgets.h"
 #include "shell/TForm1.h"
@@ -18,9 +19,10 @@ using MainWindowTest = MainWindowParts;
 
 TEST_F(MainWindowTest, DelayedCloseHappensOnce15SecondsAfterTheFirstCall) {
     // Not shown, so that no start-up runs; the close handler's goodbye notice marks the close.
-    TForm1 form(state, text, test.platform());
+    TestMainWindow mainWindow(state, text, test.platform());
+    TForm1& form = mainWindow.form;
     TForm2 notice(test.feedback);
-    form.setWaitNotice(&notice);
+    mainWindow.notice = &notice;
     QElapsedTimer clock;
     clock.start();
     form.OWARI();
@@ -36,7 +38,8 @@ TEST_F(MainWindowTest, DelayedCloseHappensOnce15SecondsAfterTheFirstCall) {
 }
 
 TEST_F(MainWindowTest, OuterSizeAndButtonPlaces) {
-    TForm1 form(state, text, test.platform());
+    TestMainWindow mainWindow(state, text, test.platform());
+    TForm1& form = mainWindow.form;
     form.show();
     form.setOuterHeight(700);
     form.setOuterWidth(900);
@@ -62,9 +65,10 @@ TEST_F(MainWindowTest, OuterSizeAndButtonPlaces) {
 }
 
 TEST_F(MainWindowTest, WaitNoticeThroughTheMainWindow) {
-    TForm1 form(state, text, test.platform());
+    TestMainWindow mainWindow(state, text, test.platform());
+    TForm1& form = mainWindow.form;
     TForm2 notice(test.feedback);
-    form.setWaitNotice(&notice);
+    mainWindow.notice = &notice;
     form.MATE(QString::fromUtf8("はじめます・・・"), "NEW1.vnx");
     EXPECT_TRUE(notice.isVisible());
     EXPECT_EQ(child<QLabel>(notice, "Label2").text(), "NEW1.vnx");
@@ -112,7 +116,8 @@ TEST_F(MainWindowTest, StartupFailuresShowAnErrorBoxNamingTheFileOrValue) {
         test.dialogs.errors.clear();
         state = MainState();
         state.programFile = dir.win("P\\zepa.exe");
-        TForm1 form(state, text, test.platform());
+        TestMainWindow mainWindow(state, text, test.platform());
+        TForm1& form = mainWindow.form;
         form.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !test.dialogs.errors.isEmpty(); }, 5000));
         EXPECT_EQ(test.dialogs.errors, QStringList{c.error});
@@ -123,7 +128,8 @@ TEST_F(MainWindowTest, StartupFailuresShowAnErrorBoxNamingTheFileOrValue) {
 }
 
 TEST_F(MainWindowTest, PageAreaIsWhiteBeforeAndBetweenPages) {
-    TForm1 form(state, text, test.platform());
+    TestMainWindow mainWindow(state, text, test.platform());
+    TForm1& form = mainWindow.form;
     form.resize(400, 300);
     form.show();
     // Before the first page the browser takes no room: what shows is its panel.
@@ -162,10 +168,11 @@ TEST_F(MainWindowTest, TheWindowIsOnTheScreenOnceTheStartUpEndsOrShowsAnotherWin
         state = MainState();
         state.programFile = dir.win(QStringLiteral("P\\") + QString::fromLatin1(c.program));
         test.dialogs.errors.clear();
-        TForm1 form(state, text, test.platform());
+        TestMainWindow mainWindow(state, text, test.platform());
+        TForm1& form = mainWindow.form;
         bool chooserShown = false;
         bool drawnAtChooser = false;
-        form.chooser = [&] {
+        mainWindow.chooser = [&] {
             chooserShown = true;
             drawnAtChooser = form.updatesEnabled();
         };
@@ -200,7 +207,8 @@ TEST_F(MainWindowTest, TheWindowIsFirstDrawnWithTheFirstPagesAddressInTheBar) {
     const QString savedCwd = QDir::currentPath();
     QDir::setCurrent(dir.host("P"));
     state.programFile = dir.win(QStringLiteral("P\\zepa.exe"));
-    TForm1 form(state, text, test.platform());
+    TestMainWindow mainWindow(state, text, test.platform());
+    TForm1& form = mainWindow.form;
     auto& addressBar = child<QLineEdit>(form, "Edit2");
     // The bar's text when it is first drawn.
     struct FirstDrawing : QObject {

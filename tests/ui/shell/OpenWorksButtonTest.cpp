@@ -17,7 +17,7 @@ TEST_F(OpenWorksButton, RightPressChoosesTheStartPageFolderAndReleaseOpensTheDia
     state.ZEPAHOZON = QStringLiteral("Z:\\save\\");
     state.KIJUNDIR = QStringLiteral("Z:\\material\\");
     QWidget& button = child<QToolButton>(form, "SpeedButton7");
-    EXPECT_TRUE(form.openDialogFolder().isEmpty());
+    EXPECT_TRUE(mainWindow.openers.openDialogFolder().isEmpty());
 
     struct Case {
         Qt::MouseButton button;
@@ -35,7 +35,7 @@ TEST_F(OpenWorksButton, RightPressChoosesTheStartPageFolderAndReleaseOpensTheDia
         mouse(button, QEvent::MouseButtonRelease, c.button, Qt::NoButton);
         QTest::qWait(20);
         EXPECT_EQ(test.dialogs.openFolders, QStringList{c.folder});
-        EXPECT_EQ(form.openDialogFolder(), c.folder);
+        EXPECT_EQ(mainWindow.openers.openDialogFolder(), c.folder);
     }
 }
 

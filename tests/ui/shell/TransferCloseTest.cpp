@@ -1,6 +1,7 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/ScriptedHttpServer.h"
 #include "fakes/TempDir.h"
+#include "fakes/TestMainWindow.h"
 #include "platform/posix/QtTransfers.h"
 #include "shell/TForm1.h"
 
@@ -42,17 +43,18 @@ TEST_F(TransferCloseTest, ClosingTheMainWindowDuringATransferLeavesNothingAndSta
     server.answer(QStringLiteral("/big.vnx"),
                   ScriptedHttpServer::Answer::with(200, QByteArray(20000, 'x')).slow(1000, 50));
 
-    TForm1 form(state, text, platform);
+    TestMainWindow mainWindow(state, text, platform);
+    TForm1& form = mainWindow.form;
     bool followed = false;
-    form.downloads().CopyURL(server.url(QStringLiteral("/big.vnx")),
-                             state.ZEPAHOZON + QStringLiteral("big.vnx"),
-                             [&](bool) { followed = true; });
+    mainWindow.downloads.CopyURL(server.url(QStringLiteral("/big.vnx")),
+                                 state.ZEPAHOZON + QStringLiteral("big.vnx"),
+                                 [&](bool) { followed = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return server.busy() == 1; }, 5000))
         << "the answer is still coming";
     form.close();
-    form.downloads().CopyURL(server.url(QStringLiteral("/big.vnx")),
-                             state.ZEPAHOZON + QStringLiteral("again.vnx"),
-                             [&](bool) { followed = true; });
+    mainWindow.downloads.CopyURL(server.url(QStringLiteral("/big.vnx")),
+                                 state.ZEPAHOZON + QStringLiteral("again.vnx"),
+                                 [&](bool) { followed = true; });
     QTest::qWait(1500);
     EXPECT_FALSE(followed);
     EXPECT_EQ(listTree(dir.host(QStringLiteral("save"))), QStringList());
@@ -67,11 +69,12 @@ TEST_F(TransferCloseTest, APupilStopsASlowFetchFromItsWindowAndNothingStays) {
                   ScriptedHttpServer::Answer::with(200, QByteArray(2000000, 'x')).slow(1000, 20));
 
     // Not shown: its start-up would find no VUNO here and close it.
-    TForm1 form(state, text, platform);
+    TestMainWindow mainWindow(state, text, platform);
+    TForm1& form = mainWindow.form;
     bool followed = false;
-    form.downloads().CopyURL(server.url(QStringLiteral("/big.vnx")),
-                             state.ZEPAHOZON + QStringLiteral("big.vnx"),
-                             [&](bool) { followed = true; });
+    mainWindow.downloads.CopyURL(server.url(QStringLiteral("/big.vnx")),
+                                 state.ZEPAHOZON + QStringLiteral("big.vnx"),
+                                 [&](bool) { followed = true; });
     QProgressDialog* offer = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

@@ -1,7 +1,7 @@
 #include "fakes/FakePlatform.h"
 #include "fakes/Widgets.h"
+#include "roster/TForm5.h"
 #include "shell/TForm2.h"
-#include "shell/TForm5.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -31,7 +31,7 @@ private:
     Files& files_;
 };
 
-class QuietBrowser : public NavigationWindow {
+class QuietBrowser : public NavigationWindow, public DesktopCopier {
 public:
     void DTPCOPY(const QString&, const QString&, const QString&, const QString&) override {}
     void setAddressText(const QString&) override {}
@@ -89,7 +89,7 @@ struct Classroom {
     QuietOpeners openers;
     TextFiles text{sandbox.files(), fakes.ansi};
     Downloads downloads{state, platform, window, text};
-    NavigationFilter filter{state, platform, window, browser, openers, downloads};
+    NavigationFilter filter{state, platform, window, browser, openers, downloads, browser};
 };
 
 } // namespace

@@ -110,7 +110,7 @@ private:
     Log& log_;
 };
 
-class LogBrowser : public NavigationWindow {
+class LogBrowser : public NavigationWindow, public DesktopCopier {
 public:
     explicit LogBrowser(Log& log) : log_(log) {}
     void DTPCOPY(const QString& F1, const QString& FF, const QString& F2,
@@ -236,7 +236,7 @@ protected:
     LogOpeners openers{log};
     TextFiles text{test.files, test.ansi};
     Downloads downloads{state, platform, window, text};
-    NavigationFilter filter{state, platform, window, browser, openers, downloads};
+    NavigationFilter filter{state, platform, window, browser, openers, downloads, browser};
     QStringList inCall; ///< what happened before the filter's answer
 };
 

@@ -5,8 +5,8 @@
 #include "fakes/TraversalCorpus.h"
 #include "fakes/Utf8.h"
 #include "kernel/Errors.h"
+#include "navigation/DesktopExport.h"
 #include "navigation/Downloads.h"
-#include "shell/DesktopExport.h"
 #include "shell/SideBar.h"
 #include "shell/StartupSequence.h"
 

@@ -34,4 +34,29 @@ bool isRefusedSource(const QString& F1, const QString& desktop, const Files& fil
 void DTPCOPY(const QString& F1, const QString& FF, const QString& F2, const QString& VN,
              const MainState& state, Platform& platform, CopyProgress& progress);
 
+// Where the filter sends a desktop copy or export.
+class DesktopCopier {
+public:
+    virtual ~DesktopCopier() = default;
+    // The desktop copy (VN empty) or export of a material folder; asks the pupil first.
+    virtual void DTPCOPY(const QString& F1, const QString& FF, const QString& F2,
+                         const QString& VN) = 0;
+};
+
+// The export above, with the program's state, the platform and the progress window bound.
+class DesktopExporter final : public DesktopCopier {
+public:
+    DesktopExporter(const MainState& state, Platform& platform, CopyProgress& progress)
+        : state_(state), platform_(platform), progress_(progress) {}
+    void DTPCOPY(const QString& F1, const QString& FF, const QString& F2,
+                 const QString& VN) override {
+        zepa::DTPCOPY(F1, FF, F2, VN, state_, platform_, progress_);
+    }
+
+private:
+    const MainState& state_;
+    Platform& platform_;
+    CopyProgress& progress_;
+};
+
 } // namespace zepa

@@ -1,4 +1,4 @@
-#include "shell/TForm5.h"
+#include "roster/TForm5.h"
 
 #include <QApplication>
 #include <QShowEvent>

@@ -1,4 +1,4 @@
-#include "shell/DesktopExport.h"
+#include "navigation/DesktopExport.h"
 #include "fakes/FakePlatform.h"
 #include "fakes/TempDir.h"
 #include "fakes/Utf8.h"

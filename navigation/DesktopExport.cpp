@@ -1,16 +1,13 @@
-#include "shell/DesktopExport.h"
+#include "navigation/DesktopExport.h"
 
 #include "kernel/InvisibleCharacters.h"
+#include "kernel/WindowsPath.h"
 
 #include <QDir>
 
 namespace zepa {
 
 namespace {
-
-QString lastPart(const QString& path) {
-    return path.mid(path.lastIndexOf(QLatin1Char('\\')) + 1);
-}
 
 const int kListedFailures = 20;
 
