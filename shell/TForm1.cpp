@@ -24,6 +24,9 @@
 namespace zepa {
 namespace {
 
+// The loaded page's first picture comes within a few frames of the load's end.
+constexpr int kFirstPageWorkDelayMs = 300;
+
 QString buttonName(Button which) {
     static const char* const names[] = {
         "SpeedButton1",  "SpeedButton2",  "SpeedButton3", "SpeedButton4", "SpeedButton5",
@@ -619,8 +622,10 @@ void TForm1::WebBrowser1DocumentComplete() {
     endFirstPageHold();
     // Only the whole page's completion reaches here: frames finish inside it.
     if (firstPageLoaded) {
-        // From the event loop, after this page's own handling.
-        QTimer::singleShot(0, this, [this, work = std::move(firstPageLoaded)] {
+        // Not before the loaded page is on the screen: the page's picture reaches the window
+        // through this thread, and the work would hold it back. A window needed sooner is
+        // built when it is needed.
+        QTimer::singleShot(kFirstPageWorkDelayMs, this, [this, work = std::move(firstPageLoaded)] {
             if (!closing_) guarded(work);
         });
         firstPageLoaded = nullptr;

@@ -54,7 +54,8 @@ public:
     // has passed the navigation filter, another window shows, or this is called: for work
     // that keeps the pupil waiting.
     void releaseScreen();
-    // Runs once, after the first page has loaded: work that may wait until then.
+    // Runs once, a moment after the first page has loaded: work that may wait until the
+    // page is on the screen.
     std::function<void()> firstPageLoaded;
 
     // The session ends (logout, shutdown): closes as the close box does, without the
