@@ -531,6 +531,10 @@ void TForm1::wireBrowserEvents() {
     connect(page->action(QWebEnginePage::Forward), &QAction::changed, this, [this, page] {
         WebBrowser1CommandStateChange(1, page->action(QWebEnginePage::Forward)->isEnabled());
     });
+    // The history is known as soon as a navigation starts, as the first one does before the
+    // window is first drawn: the buttons' change is drawn with it, not as a drawing of its own
+    // in the way of the loaded page's first picture.
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { followHistory(); });
     connect(page, &QWebEnginePage::loadFinished, this, [this] { WebBrowser1DocumentComplete(); });
     connect(page, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) { WebBrowser1NewWindow3(request); });
@@ -638,6 +642,10 @@ void TForm1::WebBrowser1DocumentComplete() {
         addressWriter_ = NavigationOrigins::ofPage(address);
         addressShown_ = true;
     }
+    followHistory();
+}
+
+void TForm1::followHistory() {
     const QWebEngineHistory* history = WebBrowser1->history();
     WebBrowser1CommandStateChange(2, history->canGoBack());
     WebBrowser1CommandStateChange(1, history->canGoForward());
