@@ -378,11 +378,12 @@ void TForm1::navigateAs(const QString& address, std::optional<Initiator> writer)
     if (!browserPlaced_) {
         browserPlaced_ = true;
         layoutPanels();
-        // The window is drawn once the filter has had its say on the first page and the
-        // address bar shows it: one drawing of the whole window beside the page's loading,
-        // instead of one now, in the way of the navigation's start, and a second for the
-        // address while the page loads. Should the browser not ask about this address, the
-        // window is drawn when the load ends, or after a few seconds all the same.
+        // The window is drawn once the filter has had its say on the first page, the address
+        // bar shows it and the engine has asked for the page's document: one drawing of the
+        // whole window beside the page's loading, instead of one now, in the way of the
+        // navigation's start, and a second for the address while the page loads. Should the
+        // browser not ask about this address, the window is drawn when the load ends, or after
+        // a few seconds all the same.
         firstPageHeld_ = true;
         QTimer::singleShot(3000, this, [this] { endFirstPageHold(); });
     }
@@ -570,6 +571,10 @@ NavigationKind kindOf(QWebEnginePage::NavigationType type) {
 
 void TForm1::frameRequest(QWebEngineUrlRequestInfo& info) {
     const bool mainFrame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    // Drawn after this answer, as an event of its own.
+    const QScopeGuard asked([this, mainFrame] {
+        if (mainFrame) endFirstPageHold();
+    });
     const QString address = fromBrowserUrl(info.requestUrl(), platform_.files);
     const QString page = fromBrowserUrl(WebBrowser1->url(), platform_.files);
     const NavigationOrigins::Record record =
@@ -603,9 +608,12 @@ bool TForm1::WebBrowser1BeforeNavigate2(const QUrl& URL, QWebEnginePage::Navigat
     if (question.deferred) return true;
     bool go = false;
     guarded([&] {
-        // Also before a message about this address: the window is on the screen behind it.
-        const QScopeGuard decided([this, isMainFrame] {
-            if (isMainFrame) endFirstPageHold();
+        // A page the filter refuses, or stops at with a message, leaves the window to be drawn
+        // now. One that goes on is drawn once the engine has asked for its document (in
+        // frameRequest): that question waits for this thread, and the window's first drawing
+        // would come first, in the way of the page's loading.
+        const QScopeGuard decided([this, isMainFrame, &go] {
+            if (isMainFrame && !go) endFirstPageHold();
         });
         // The filter writes a passing link's target into the address bar: that page's doing.
         decidingFor_ = &request;
