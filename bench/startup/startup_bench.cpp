@@ -144,7 +144,7 @@ int main(int argc, char** argv) {
     }
 
     PairedTimes loads, frames;
-    std::vector<double> otherLoads, otherRatios;
+    std::vector<double> otherLoads, otherRatios, otherFrames, otherFrameRatios;
     for (int i = 0; i < rounds; ++i) {
         std::vector<StartTimes> starts;
         std::vector<std::function<double()>> turns{
@@ -173,7 +173,11 @@ int main(int argc, char** argv) {
         if (!other.isEmpty()) {
             otherLoads.push_back(starts[2].load);
             otherRatios.push_back(starts[2].load / starts[1].load);
-            out << QStringLiteral("; other build load %1 ms").arg(starts[2].load, 0, 'f', 1);
+            otherFrames.push_back(starts[2].frame);
+            otherFrameRatios.push_back(starts[2].frame / starts[1].frame);
+            out << QStringLiteral("; other build load %1 ms, picture %2 ms")
+                       .arg(starts[2].load, 0, 'f', 1)
+                       .arg(starts[2].frame, 0, 'f', 1);
         }
         out << "\n";
         out.flush();
@@ -198,11 +202,14 @@ int main(int argc, char** argv) {
                .arg(kTarget, 0, 'f', 2)
                .arg(verdict(frames.ratios));
     if (!other.isEmpty()) {
-        out << QStringLiteral("other build %1: median %2 ms to the load event; other / this "
-                              "build per round: %3\n")
+        out << QStringLiteral("other build %1: median %2 ms to the load event, %3 ms to the "
+                              "picture; other / this build per round: %4 to the load event, %5 "
+                              "to the picture\n")
                    .arg(otherBuild)
                    .arg(median(otherLoads), 0, 'f', 1)
-                   .arg(spread(otherRatios));
+                   .arg(median(otherFrames), 0, 'f', 1)
+                   .arg(spread(otherRatios))
+                   .arg(spread(otherFrameRatios));
     }
     return 0;
 }
