@@ -13,7 +13,8 @@
 
 namespace {
 
-// Beside the starter in the build, in runtime/lib of a copied folder: found through RUNPATH.
+// Beside the starter in the build, in runtime/lib of a copied folder: found through the
+// starter's RUNPATH in the build, its RPATH in a copied folder.
 constexpr const char* programLibrary = "libzepa-program.so";
 using ProgramMain = int (*)(int, char**);
 

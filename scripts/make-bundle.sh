@@ -167,29 +167,39 @@ while [ ${#queue[@]} -gt 0 ]; do
 done
 
 # Copies with the links resolved, under the name the loader asks for: FAT and plain ISO 9660
-# hold no symbolic links. RUNPATH, not LD_LIBRARY_PATH, which every program that ZEPA starts
-# would inherit; it is not transitive, so each library names its own folder.
-place() { # source, target, runpath
+# hold no symbolic links. Only the three program files name the library folder, as an RPATH
+# (not LD_LIBRARY_PATH, which every program that ZEPA starts would inherit, nor RUNPATH, which
+# serves only the file's own needs): the loader looks there for every library that the
+# program's libraries and plugins need in turn, and for the program library the starter opens.
+# The libraries stay as they are: a path written into each of them made patchelf copy its
+# string tables, 5 MB in all.
+copy() { # source, target
     cp -L "$1" "$2"
     chmod u+w "$2"
-    patchelf --set-rpath "$3" "$2"
+}
+program() { # source, target, rpath
+    copy "$1" "$2"
+    patchelf --force-rpath --set-rpath "$3" "$2"
 }
 for name in "${!found[@]}"; do
     if [[ $name == libicudata.so.* ]]; then
         trim_icu_data "${found[$name]}" "$runtime/lib/$name"
         continue
     fi
-    place "${found[$name]}" "$runtime/lib/$name" '$ORIGIN'
+    copy "${found[$name]}" "$runtime/lib/$name"
 done
 for plugin in "${plugins[@]}"; do
     mkdir -p "$runtime/plugins/$(dirname "$plugin")"
-    place "$qt_plugins/$plugin" "$runtime/plugins/$plugin" '$ORIGIN/../../lib'
+    copy "$qt_plugins/$plugin" "$runtime/plugins/$plugin"
 done
-place "$qt_libexec/QtWebEngineProcess" "$runtime/libexec/QtWebEngineProcess" '$ORIGIN/../lib'
-place "$build/bin/libzepa-program.so" "$runtime/lib/libzepa-program.so" '$ORIGIN'
-place "$build/bin/zepa" "$dest/zepa" '$ORIGIN/runtime/lib'
+program "$qt_libexec/QtWebEngineProcess" "$runtime/libexec/QtWebEngineProcess" '$ORIGIN/../lib'
+# The build's own path must not lead the program library to the build's files.
+copy "$build/bin/libzepa-program.so" "$runtime/lib/libzepa-program.so"
+patchelf --remove-rpath "$runtime/lib/libzepa-program.so"
+strip --strip-unneeded "$runtime/lib/libzepa-program.so"
+program "$build/bin/zepa" "$dest/zepa" '$ORIGIN/runtime/lib'
 # VUNO lies one level deeper, and two after a desktop export (the sub-folder layout).
-place "$build/bin/vuno" "$dest/VUNO/vuno.exe" '$ORIGIN/../runtime/lib:$ORIGIN/../../runtime/lib'
+program "$build/bin/vuno" "$dest/VUNO/vuno.exe" '$ORIGIN/../runtime/lib:$ORIGIN/../../runtime/lib'
 
 # The browser's helper reads a qt.conf of its own beside it; without it the page never loads.
 printf '[Paths]\nPrefix=runtime\n' >"$dest/qt.conf"

@@ -29,7 +29,8 @@ public:
     virtual void setCaptureSaveFolder(const QString& folder) = 0;
     // Grabs the screen into the drawing board and shows it; returns when it has closed.
     virtual void showDrawingBoard() = 0;
-    // Once, after the first page has loaded: work that may wait until then.
+    // Once, a moment after the first page has loaded: work that may wait until the page is
+    // on the screen.
     virtual void firstPageLoaded() = 0;
 };
 

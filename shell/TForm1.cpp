@@ -27,6 +27,9 @@
 namespace zepa {
 namespace {
 
+// The loaded page's first picture comes within a few frames of the load's end.
+constexpr int kFirstPageWorkDelayMs = 300;
+
 QString buttonName(Button which) {
     static const char* const names[] = {
         "SpeedButton1",  "SpeedButton2",  "SpeedButton3", "SpeedButton4", "SpeedButton5",
@@ -376,11 +379,12 @@ void TForm1::navigateAs(const QString& address, std::optional<Initiator> writer)
     if (!browserPlaced_) {
         browserPlaced_ = true;
         layoutPanels();
-        // The window is drawn once the filter has had its say on the first page and the
-        // address bar shows it: one drawing of the whole window beside the page's loading,
-        // instead of one now, in the way of the navigation's start, and a second for the
-        // address while the page loads. Should the browser not ask about this address, the
-        // window is drawn when the load ends, or after a few seconds all the same.
+        // The window is drawn once the filter has had its say on the first page, the address
+        // bar shows it and the engine has asked for the page's document: one drawing of the
+        // whole window beside the page's loading, instead of one now, in the way of the
+        // navigation's start, and a second for the address while the page loads. Should the
+        // browser not ask about this address, the window is drawn when the load ends, or after
+        // a few seconds all the same.
         firstPageHeld_ = true;
         QTimer::singleShot(3000, this, [this] { endFirstPageHold(); });
     }
@@ -525,6 +529,10 @@ void TForm1::wireBrowserEvents() {
     connect(page->action(QWebEnginePage::Forward), &QAction::changed, this, [this, page] {
         WebBrowser1CommandStateChange(1, page->action(QWebEnginePage::Forward)->isEnabled());
     });
+    // The history is known as soon as a navigation starts, as the first one does before the
+    // window is first drawn: the buttons' change is drawn with it, not as a drawing of its own
+    // in the way of the loaded page's first picture.
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { followHistory(); });
     connect(page, &QWebEnginePage::loadFinished, this, [this] { WebBrowser1DocumentComplete(); });
     connect(page, &QWebEnginePage::newWindowRequested, this,
             [this](QWebEngineNewWindowRequest& request) { WebBrowser1NewWindow3(request); });
@@ -560,6 +568,10 @@ NavigationKind kindOf(QWebEnginePage::NavigationType type) {
 
 void TForm1::frameRequest(QWebEngineUrlRequestInfo& info) {
     const bool mainFrame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame;
+    // Drawn after this answer, as an event of its own.
+    const QScopeGuard asked([this, mainFrame] {
+        if (mainFrame) endFirstPageHold();
+    });
     const QString address = fromBrowserUrl(info.requestUrl(), platform_.files);
     const QString page = fromBrowserUrl(WebBrowser1->url(), platform_.files);
     const NavigationOrigins::Record record =
@@ -593,9 +605,12 @@ bool TForm1::WebBrowser1BeforeNavigate2(const QUrl& URL, QWebEnginePage::Navigat
     if (question.deferred) return true;
     bool go = false;
     guarded([&] {
-        // Also before a message about this address: the window is on the screen behind it.
-        const QScopeGuard decided([this, isMainFrame] {
-            if (isMainFrame) endFirstPageHold();
+        // A page the filter refuses, or stops at with a message, leaves the window to be drawn
+        // now. One that goes on is drawn once the engine has asked for its document (in
+        // frameRequest): that question waits for this thread, and the window's first drawing
+        // would come first, in the way of the page's loading.
+        const QScopeGuard decided([this, isMainFrame, &go] {
+            if (isMainFrame && !go) endFirstPageHold();
         });
         // The filter writes a passing link's target into the address bar: that page's doing.
         decidingFor_ = &request;
@@ -617,8 +632,10 @@ void TForm1::WebBrowser1DocumentComplete() {
     // Only the whole page's completion reaches here: frames finish inside it.
     if (!firstPageLoaded_) {
         firstPageLoaded_ = true;
-        // From the event loop, after this page's own handling.
-        QTimer::singleShot(0, this, [this] {
+        // Not before the loaded page is on the screen: the page's picture reaches the window
+        // through this thread, and the work would hold it back. A window needed sooner is
+        // built when it is needed.
+        QTimer::singleShot(kFirstPageWorkDelayMs, this, [this] {
             if (!closing_) guarded([this] { surroundings_->firstPageLoaded(); });
         });
     }
@@ -630,6 +647,10 @@ void TForm1::WebBrowser1DocumentComplete() {
         addressWriter_ = NavigationOrigins::ofPage(address);
         addressShown_ = true;
     }
+    followHistory();
+}
+
+void TForm1::followHistory() {
     const QWebEngineHistory* history = WebBrowser1->history();
     WebBrowser1CommandStateChange(2, history->canGoBack());
     WebBrowser1CommandStateChange(1, history->canGoForward());

@@ -97,6 +97,8 @@ private:
                                     bool isMainFrame);
     void WebBrowser1CommandStateChange(int Command, bool Enable);
     void WebBrowser1DocumentComplete();
+    // The page buttons as the browser's history allows.
+    void followHistory();
     void WebBrowser1NewWindow3(QWebEngineNewWindowRequest& request);
     void WebBrowser1RenderProcessTerminated(QWebEnginePage::RenderProcessTerminationStatus status,
                                             int exitCode);

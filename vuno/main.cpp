@@ -31,7 +31,7 @@ QString hostPath(const QString& argument) {
 }
 
 // Copied with ZEPA's own Qt, VUNO's folder lies beside "runtime", or one level deeper after
-// a desktop export; its libraries are found through RUNPATH, its plugins through this.
+// a desktop export; its libraries are found through its RPATH, its plugins through this.
 void useBundledPlugins() {
     const QDir folder =
         QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(u'/', 0, -2);

@@ -152,8 +152,10 @@ int main(int argc, char** argv) {
     const qint64 runtime = folderBytes(bundle + QStringLiteral("/runtime"), &files);
     int fontFiles = 0;
     const qint64 fonts = folderBytes(bundle + QStringLiteral("/runtime/fonts"), &fontFiles);
+    constexpr qint64 kRuntimeLimit = 240'000'000;
     out << "runtime: " << megabytes(runtime) << " in " << files << " files, of which the font "
-        << megabytes(fonts) << " (target: at most 250 MB)\n";
+        << megabytes(fonts) << " (target: at most " << megabytes(kRuntimeLimit) << ": "
+        << (runtime <= kRuntimeLimit ? "met" : "not met") << ")\n";
     out.flush();
 
     // The same material beside the program built on the system's Qt.

@@ -3,7 +3,8 @@
 //    95th percentile of 2000 requests each);
 //  - from the click on a local project link to the stand-in VUNO's process started (its start
 //    as the kernel records it, to 10 ms), against the launcher's own time from its call to the
-//    same moment (median of 20 starts each).
+//    same moment (median of 20 starts each), and the filter's part: the two's difference
+//    within each pair of starts, to the stand-in's main.
 // The window is never shown; programs start for real, on a virtual display of the benchmark's
 // own; every other effect goes to a fake.
 
@@ -73,12 +74,13 @@ void drain() {
         QCoreApplication::processEvents();
 }
 
-// The stand-in's process start from its log, 0 until it is there.
-qint64 started(const QString& log) {
+// A time from the stand-in's log, 0 until it is there: "exec", its process start as the
+// kernel records it, to 10 ms; "start", the first line of its main, to the nanosecond.
+qint64 logged(const QString& log, const QByteArray& what) {
     QFile file(log);
     if (!file.open(QIODevice::ReadOnly)) return 0;
     for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("exec ")) return line.mid(5).toLongLong();
+        if (line.startsWith(what + ' ')) return line.mid(what.size() + 1).toLongLong();
     return 0;
 }
 
@@ -88,11 +90,11 @@ qint64 started(const QString& log) {
 std::optional<double> untilStarted(const QString& log, qint64 at) {
     QElapsedTimer clock;
     clock.start();
-    while (started(log) == 0 && clock.elapsed() < 10000) {
+    while (logged(log, "exec") == 0 && clock.elapsed() < 10000) {
         QCoreApplication::processEvents();
         QThread::usleep(200);
     }
-    const qint64 exec = started(log);
+    const qint64 exec = logged(log, "exec");
     if (exec == 0) return std::nullopt;
     return double(exec - at) / 1e6;
 }
@@ -173,18 +175,22 @@ int main(int argc, char** argv) {
     state.VUNOEXE = dir.win(QStringLiteral("V/vuno"));
     test.transfers.fetches.clear();
 
-    std::vector<double> click, launcher;
+    // The filter's part is taken within each pair of starts, one right after the other: the
+    // two medians come from different starts, and their difference was even negative.
+    std::vector<double> click, launcher, filterPart;
     const QString project = dir.win(QStringLiteral("m/project.vnx"));
     for (int i = 0; i < 20; ++i) {
         QFile::remove(log);
         const qint64 t0 = monotonicNs();
         (void)ask(page, local("project.vnx"));
         const std::optional<double> byClick = untilStarted(log, t0);
+        const qint64 clickToMain = logged(log, "start") - t0;
         drain();
         QFile::remove(log);
         const qint64 t1 = monotonicNs();
         mainWindow.openers.SHELLVUNOE(state.VUNOEXE, project);
         const std::optional<double> byLauncher = untilStarted(log, t1);
+        const qint64 launcherToMain = logged(log, "start") - t1;
         drain();
         if (!byClick || !byLauncher) {
             std::fprintf(stderr, "the stand-in VUNO did not start every time\n");
@@ -192,6 +198,9 @@ int main(int argc, char** argv) {
         }
         click.push_back(*byClick);
         launcher.push_back(*byLauncher);
+        // The stand-in's main, not its process start: the kernel's 10 ms steps would be as
+        // large as the difference; the time from exec to main is the same on both sides.
+        filterPart.push_back(double(clickToMain - launcherToMain) / 1e6);
     }
     const double clickMedian = percentile(click, 0.5), launcherMedian = percentile(launcher, 0.5);
     std::printf("click on a local project link to VUNO's process started (20 starts)\n");
@@ -199,7 +208,8 @@ int main(int argc, char** argv) {
                 percentile(click, 0.95));
     std::printf("  launcher alone           median %7.1f ms   p95 %7.1f ms\n", launcherMedian,
                 percentile(launcher, 0.95));
-    std::printf("  the filter's part        median %7.1f ms   (target: < 100 ms)\n",
-                clickMedian - launcherMedian);
+    std::printf("  the filter's part        median %7.1f ms   p95 %7.1f ms   (click minus launcher "
+                "in each pair, to the stand-in's main; target: median < 100 ms)\n",
+                percentile(filterPart, 0.5), percentile(filterPart, 0.95));
     return 0;
 }

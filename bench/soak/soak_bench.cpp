@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -259,12 +260,15 @@ int main(int argc, char** argv) {
                     type < 0 ? "zepa" : line.mid(type, line.indexOf('\0', type) - type).constData(),
                     openFiles(pid), double(pssKiB(pid)) / 1024.0);
     }
-    std::printf("growth after the first tenth: zepa PSS %+.1f %%, with helpers %+.1f %%, fds %+d, "
-                "with helpers %+d (target: PSS under 5 %%); the day took %.0f s, %d board clicks "
-                "repeated\n",
-                growth(end.ownKiB, first.ownKiB), growth(end.treeKiB, first.treeKiB),
-                end.fds - first.fds, end.treeFds - first.treeFds, double(day.elapsed()) / 1000.0,
-                repeatedClicks);
+    // The target holds for the memory and for the open files alike, of ZEPA and of its helpers.
+    const double grew[] = {growth(end.ownKiB, first.ownKiB), growth(end.treeKiB, first.treeKiB),
+                           growth(end.fds, first.fds), growth(end.treeFds, first.treeFds)};
+    const bool met = std::all_of(std::begin(grew), std::end(grew), [](double g) { return g < 5; });
+    std::printf("growth after the first tenth: zepa PSS %+.1f %%, with helpers %+.1f %%, fds %+d "
+                "(%+.1f %%), with helpers %+d (%+.1f %%) (target: each under 5 %%: %s); the day "
+                "took %.0f s, %d board clicks repeated\n",
+                grew[0], grew[1], end.fds - first.fds, grew[2], end.treeFds - first.treeFds,
+                grew[3], met ? "met" : "not met", double(day.elapsed()) / 1000.0, repeatedClicks);
     screen.closeWindow(window);
     run.waitForExit(20000);
     for (const QString& pid : logLines(log, QStringLiteral("pid")))
