@@ -80,7 +80,12 @@ excluded+='|libX11\.so|libX11-xcb\.so|libXau\.so|libXdmcp\.so|libXext\.so'
 excluded+='|libxcb\.so|libxcb-(dri2|dri3|glx|present|randr|render|shape|shm|sync|xfixes)\.so'
 excluded+='|libfontconfig\.so|libfreetype\.so|libexpat\.so'
 excluded+='|libz\.so|libzstd\.so|liblzma\.so|liblz4\.so|libsystemd\.so|libudev\.so|libcap\.so'
-excluded+='|libgcrypt\.so|libgpg-error\.so)'
+excluded+='|libgcrypt\.so|libgpg-error\.so'
+# Three more that every Debian (12 or later) desktop has: PCRE2, which grep needs, OpenSSL 3,
+# which systemd needs before it is even unpacked, and GLib, on which every desktop's programs
+# stand (GTK's and KDE's alike, and the window managers'). Qt's TLS backend opens the PC's
+# OpenSSL by name, so its security updates reach ZEPA's downloads too.
+excluded+='|libpcre2-8\.so|libssl\.so|libcrypto\.so|libglib-2\.0\.so)'
 
 # ICU's data without what only other languages use: the formats, the names of languages,
 # regions, currencies, units and time zones, number spellings and collation of every locale
@@ -135,14 +140,13 @@ plugins=(
 
 # Walks the libraries each file needs, by soname, stopping at the excluded ones; each
 # library found is listed once as "soname path".
-declare -A found=()
+declare -A found=() pcs_own=()
 queue=("$build/bin/zepa" "$build/bin/libzepa-program.so" "$build/bin/vuno"
     "$qt_libexec/QtWebEngineProcess")
 for plugin in "${plugins[@]}"; do queue+=("$qt_plugins/$plugin"); done
-# Opened by name at run time, so no file names them as needed: OpenSSL by Qt's TLS backend,
-# NSS's soft token, its database and root certificates by libnss3, from libnss3's own folder.
-for name in libssl.so.3 libcrypto.so.3 libsoftokn3.so libfreeblpriv3.so libnssckbi.so \
-    libnssdbm3.so; do
+# Opened by name at run time, so no file names them as needed: NSS's soft token, its database
+# and root certificates by libnss3, from libnss3's own folder.
+for name in libsoftokn3.so libfreeblpriv3.so libnssckbi.so libnssdbm3.so; do
     queue+=("$qt_libs/$name")
     found[$name]=$qt_libs/$name
 done
@@ -154,7 +158,10 @@ while [ ${#queue[@]} -gt 0 ]; do
         [ "$arrow" = "=>" ] && [[ $path == /* ]] && where[$name]=$path
     done < <(ldd "$file")
     for name in $(patchelf --print-needed "$file"); do
-        [[ $name =~ $excluded ]] && continue
+        if [[ $name =~ $excluded ]]; then
+            [ -n "${where[$name]:-}" ] && pcs_own[$name]=${where[$name]}
+            continue
+        fi
         [ -n "${found[$name]:-}" ] && continue
         if [ -z "${where[$name]:-}" ]; then
             echo "$file needs $name, which this system does not have" >&2
@@ -164,6 +171,13 @@ while [ ${#queue[@]} -gt 0 ]; do
         queue+=("${where[$name]}")
     done
     unset where
+done
+# What the PC's own libraries need in turn is the PC's too: their packages bring it along, in
+# the versions that match (freetype's PNG and Brotli, libXdmcp's libbsd).
+for path in "${pcs_own[@]}"; do
+    while read -r name arrow _; do
+        [ "$arrow" = "=>" ] && unset "found[$name]"
+    done < <(ldd "$path")
 done
 
 # Copies with the links resolved, under the name the loader asks for: FAT and plain ISO 9660
