@@ -283,6 +283,7 @@ int main(int argc, char** argv) {
     if (!command(QStringLiteral("0"))) return fail("the driver page does not run");
 
     const qint64 zepa = run.pid();
+    const int idleWindows = visibleWindowsOf(screen, zepa);
     int navigations = 0, vunos = 0, boards = 0, repeatedClicks = 0;
     const Sample start = sample(zepa);
     print("start", 0, 0, 0, start);
@@ -324,6 +325,9 @@ int main(int argc, char** argv) {
         // 10 openings of the drawing board, each left with Escape.
         const QRect place = screen.geometry(window);
         for (int i = 0; i < boardOpenings; ++i) {
+            // The last VUNO start's wait notice closes by itself: a board opened while it
+            // closes would leave the count of shown windows as it was.
+            waitFor([&] { return visibleWindowsOf(screen, zepa) <= idleWindows; }, 5000);
             const int before = visibleWindowsOf(screen, zepa);
             // A click that met the wait notice of the last VUNO start is tried once more.
             bool opened = false;
