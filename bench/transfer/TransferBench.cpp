@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 using namespace zepa;
@@ -150,10 +151,14 @@ int main(int argc, char** argv) {
     for (int run = 0; run < kRuns; ++run) {
         const QString cpTarget = dir.filePath(QStringLiteral("cp%1").arg(run));
         const QString treeTarget = dir.filePath(QStringLiteral("tree%1").arg(run));
+        // Each starts on a disk with nothing left to write: the tree copy's flush would
+        // otherwise write what cp -r left in the page cache, and cp -r the last run's removals.
+        ::sync();
         QElapsedTimer clock;
         clock.start();
         QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), material, cpTarget});
         cpTimes.push_back(seconds(clock));
+        ::sync();
         clock.restart();
         const TreeCopyResult result = test.files.copyTree(test.files.windowsPath(material),
                                                           test.files.windowsPath(treeTarget), {});
