@@ -167,11 +167,14 @@ public:
     Staged& operator=(const Staged&) = delete;
 
     void add(Copy copy) {
+        bool round = false;
         {
             const std::lock_guard<std::mutex> lock(mutex_);
             waiting_.push_back(std::move(copy));
+            round = waiting_.size() >= kRound;
         }
-        wake_.notify_all();
+        // The flusher sleeps until a round is full: a wake for each file costs more than its copy.
+        if (round) wake_.notify_all();
     }
     // Waits until every copy added so far is in place; those that failed are named. Returns
     // how many were placed since the last call.
@@ -190,7 +193,7 @@ public:
 private:
     // A flush costs some time of its own whatever it holds: a few files each would make the
     // copying wait for the disk's journal again and again.
-    static constexpr std::size_t kRound = 128;
+    static constexpr std::size_t kRound = 512;
 
     void run() {
         std::unique_lock<std::mutex> lock(mutex_);
