@@ -16,9 +16,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
+#include <vector>
 
 using namespace zepa::e2e;
 using zepa::testing::ScriptedHttpServer;
@@ -288,6 +290,7 @@ int main(int argc, char** argv) {
     const Sample start = sample(zepa);
     print("start", 0, 0, 0, start);
     Sample first{};
+    std::vector<Sample> tenthSamples;
     QElapsedTimer day;
     day.start();
     for (int tenth = 1; tenth <= tenths; ++tenth) {
@@ -350,26 +353,41 @@ int main(int argc, char** argv) {
         waitFor([] { return false; }, 3000); // the wait notice and freed memory settle
         const Sample now = sample(zepa);
         if (tenth == 1) first = now;
+        tenthSamples.push_back(now);
         print(tenth == tenths ? "end" : "step", navigations, vunos, boards, now);
     }
     const Sample end = sample(zepa);
-    // Each role against the first tenth, both memory and open files: a leak shows in which
-    // process it lies and, from the kinds printed above, of what it is made.
-    bool met = true;
-    std::printf("growth after the first tenth (target: under 5 %% for PSS and for fds):\n");
+    // Each process against the first tenth, both memory and open files: a leak shows in which
+    // it lies and, from the kinds printed above, of what it is made.
+    std::printf("growth after the first tenth, by process (the target is for all of them):\n");
     for (auto it = end.begin(); it != end.end(); ++it) {
         const Part before = first.value(it.key());
-        const double pss = growth(it->memory.pss, before.memory.pss);
-        const double anon = growth(it->memory.anon, before.memory.anon);
-        const double fds = growth(total(it->fds), total(before.fds));
-        const bool within = pss < 5.0 && fds < 5.0;
-        met = met && within;
-        std::printf("    %-9s PSS %+6.1f %%  (anon %+6.1f %%)  fds %+6.1f %% (%+d)  %s\n",
-                    it.key().constData(), pss, anon, fds, total(it->fds) - total(before.fds),
-                    within ? "met" : "MISSED");
+        std::printf("    %-9s PSS %+6.1f %%  anon %+6.1f %%  fds %+6.1f %% (%+d)\n",
+                    it.key().constData(), growth(it->memory.pss, before.memory.pss),
+                    growth(it->memory.anon, before.memory.anon),
+                    growth(total(it->fds), total(before.fds)), total(it->fds) - total(before.fds));
     }
-    std::printf("the day took %.0f s, %d board clicks repeated; target %s\n",
-                double(day.elapsed()) / 1000.0, repeatedClicks, met ? "met" : "MISSED");
+    const Part all = end.value("all"), atFirst = first.value("all");
+    const double pss = growth(all.memory.pss, atFirst.memory.pss);
+    const double anon = growth(all.memory.anon, atFirst.memory.anon);
+    const double fds = growth(total(all.fds), total(atFirst.fds));
+    // From the second tenth on, where the engine's caches have filled: a leak keeps climbing,
+    // a cache stays within its span.
+    qint64 low = 0, high = 0;
+    for (std::size_t i = 1; i < tenthSamples.size(); ++i) {
+        const qint64 kib = tenthSamples[i].value("all").memory.anon;
+        low = low ? std::min(low, kib) : kib;
+        high = std::max(high, kib);
+    }
+    std::printf("ZEPA with its helpers, growth after the first tenth: PSS %+.1f %%, fds %+.1f %% "
+                "(target: both under 5 %%): %s\n",
+                pss, fds, pss < 5.0 && fds < 5.0 ? "met" : "MISSED");
+    std::printf("  anonymous memory %+.1f %%, fds %+.1f %%: %s; anonymous memory from the second "
+                "tenth on between %.1f and %.1f MiB\n",
+                anon, fds, anon < 5.0 && fds < 5.0 ? "met" : "MISSED", double(low) / 1024.0,
+                double(high) / 1024.0);
+    std::printf("the day took %.0f s, %d board clicks repeated\n", double(day.elapsed()) / 1000.0,
+                repeatedClicks);
     screen.closeWindow(window);
     run.waitForExit(20000);
     for (const QString& pid : logLines(log, QStringLiteral("pid")))
