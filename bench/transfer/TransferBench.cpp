@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 using namespace zepa;
@@ -25,6 +26,9 @@ namespace {
 
 const qint64 kFileBytes = 200LL * 1024 * 1024;
 const int kFolders = 40, kFilesPerFolder = 50, kRuns = 5;
+// The tree copies are short and meet the other programs' use of the same disk: more runs, and
+// each run's own ratio, measured moments apart, beside the ratio of the medians.
+const int kTreeRuns = 11;
 
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -146,29 +150,35 @@ int main(int argc, char** argv) {
         for (int i = 0; i < kFilesPerFolder; ++i)
             writeFile(folder + QStringLiteral("/page%1.html").arg(i), 2000 + (i * 977) % 9000);
     }
-    std::vector<double> cpTimes, treeTimes;
-    for (int run = 0; run < kRuns; ++run) {
+    std::vector<double> cpTimes, treeTimes, ratios;
+    for (int run = 0; run < kTreeRuns; ++run) {
         const QString cpTarget = dir.filePath(QStringLiteral("cp%1").arg(run));
         const QString treeTarget = dir.filePath(QStringLiteral("tree%1").arg(run));
+        // Each starts on a disk with nothing left to write: the tree copy's flush would
+        // otherwise write what cp -r left in the page cache, and cp -r the last run's removals.
+        ::sync();
         QElapsedTimer clock;
         clock.start();
         QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), material, cpTarget});
         cpTimes.push_back(seconds(clock));
+        ::sync();
         clock.restart();
         const TreeCopyResult result = test.files.copyTree(test.files.windowsPath(material),
                                                           test.files.windowsPath(treeTarget), {});
         treeTimes.push_back(seconds(clock));
+        ratios.push_back(treeTimes.back() / cpTimes.back());
         if (result.copied != kFolders * kFilesPerFolder || !result.failed.isEmpty())
             std::printf("the tree copy copied %d files\n", result.copied);
         QDir(cpTarget).removeRecursively();
         QDir(treeTarget).removeRecursively();
     }
-    const double treeRatio = median(treeTimes) / median(cpTimes);
+    const double treeRatio = median(ratios);
     std::printf("%d files in %d folders, median of %d runs\n", kFolders * kFilesPerFolder, kFolders,
-                kRuns);
+                kTreeRuns);
     std::printf("  cp -r         %8.3f s\n", median(cpTimes));
-    std::printf("  tree copy     %8.3f s   ratio %.2f (target <= 1.50)\n", median(treeTimes),
-                treeRatio);
+    std::printf("  tree copy     %8.3f s   ratio of the medians %.2f, median ratio of a run %.2f "
+                "(target <= 1.50)\n",
+                median(treeTimes), median(treeTimes) / median(cpTimes), treeRatio);
     met = met && treeRatio <= 1.5;
     return met ? 0 : 1;
 }

@@ -8,10 +8,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUuid>
+#include <condition_variable>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace zepa {
@@ -60,61 +65,174 @@ void walk(const QByteArray& root, const QByteArray& relative, std::vector<Entry>
 
 enum class FileOutcome { Staged, Same, Failed };
 
+// The names of one tree copy's temporaries: one random part for the whole copy and a count,
+// as a name for each of thousands of files is worth no random draw of its own.
+class TemporaryNames {
+public:
+    TemporaryNames()
+        : stem_(".zepa-copy-" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '-'),
+          mask_(fileCreationMask()) {}
+    QByteArray next(const QByteArray& target) { return target + stem_ + QByteArray::number(++n_); }
+    // Whether a file made with `mode` gets `mode` itself; unknown counts as no.
+    bool keeps(mode_t mode) const { return mask_ >= 0 && (mode & mode_t(mask_)) == 0; }
+
+private:
+    // Read, not set and set back: umask() would give every thread's files no mask meanwhile.
+    static int fileCreationMask() {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly)) return -1;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const int mask = line.mid(6).trimmed().toInt(&ok, 8);
+                return ok ? mask : -1;
+            }
+        return -1;
+    }
+
+    QByteArray stem_;
+    int mask_;
+    qint64 n_ = 0;
+};
+
 // Stages a copy of `source` for `target` under a temporary name beside it; it replaces `target`
 // (or takes its free name) once it is whole on the disk, so that a kill, a power cut or a full
 // disk keeps the old file and leaves no half one. A target without write bits is read-only and
 // stays as it is.
-FileOutcome stageOne(const QByteArray& source, const QByteArray& target, QByteArray& temporary) {
-    if (leadsOutOfItsFolder(QFile::decodeName(target))) return FileOutcome::Failed;
-    struct stat from {};
+FileOutcome stageOne(const QByteArray& source, const QByteArray& target, TemporaryNames& names,
+                     QByteArray& temporary) {
     struct stat to {};
-    if (stat(source.constData(), &from) != 0 || !S_ISREG(from.st_mode)) return FileOutcome::Failed;
-    const bool present = stat(target.constData(), &to) == 0;
-    if (present && to.st_dev == from.st_dev && to.st_ino == from.st_ino) return FileOutcome::Same;
+    bool present = lstat(target.constData(), &to) == 0;
+    if (present && S_ISLNK(to.st_mode)) {
+        if (leadsOutOfItsFolder(QFile::decodeName(target))) return FileOutcome::Failed;
+        // A link inside the folder is replaced by the copy; what it points at decides the rest.
+        present = stat(target.constData(), &to) == 0;
+    }
     if (present && (S_ISDIR(to.st_mode) || (to.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
         return FileOutcome::Failed;
-    temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(target)));
-    if (!exclusive::copyDurably(source, temporary, false)) return FileOutcome::Failed;
-    chmod(temporary.constData(), from.st_mode & 07777);
-    return FileOutcome::Staged;
+    const int in = open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return FileOutcome::Failed;
+    struct stat from {};
+    if (fstat(in, &from) != 0 || !S_ISREG(from.st_mode)) {
+        close(in);
+        return FileOutcome::Failed;
+    }
+    if (present && to.st_dev == from.st_dev && to.st_ino == from.st_ino) {
+        close(in);
+        return FileOutcome::Same;
+    }
+    // Writable while it is written; the source's own permissions once the bytes are in.
+    const mode_t wanted = from.st_mode & 07777;
+    const mode_t writing = (wanted & 0777) | S_IWUSR;
+    int out = -1;
+    for (int attempt = 0; attempt < 8 && out < 0; ++attempt) {
+        temporary = names.next(target);
+        out = open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, writing);
+        if (out < 0 && errno != EEXIST) break;
+    }
+    if (out < 0) {
+        close(in);
+        return FileOutcome::Failed;
+    }
+    bool copied = exclusive::copyContent(in, out, from.st_size);
+    close(in);
+    if (copied && (writing != wanted || !names.keeps(writing))) copied = fchmod(out, wanted) == 0;
+    if (close(out) != 0) copied = false;
+    if (copied) return FileOutcome::Staged;
+    unlink(temporary.constData());
+    return FileOutcome::Failed;
 }
 
-// Copies staged but not yet in place. One flush of the whole disk for a batch costs what one
-// flush per file would cost for each: thousands of small files stay a matter of a second.
+// Copies staged but not yet in place. A helper thread flushes the disk for all that are staged
+// so far and then moves them into place, while the next ones are written: one flush of the
+// whole disk costs what one flush per file would cost for each, and the copying does not wait
+// for it but at the end.
 class Staged {
 public:
     struct Copy {
         QByteArray temporary, target, relative;
     };
-    explicit Staged(const QByteArray& root) : root_(open(root.constData(), O_RDONLY | O_CLOEXEC)) {}
+    explicit Staged(const QByteArray& root)
+        : root_(open(root.constData(), O_RDONLY | O_CLOEXEC)), flusher_([this] { run(); }) {}
     ~Staged() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            ending_ = true;
+        }
+        wake_.notify_all();
+        flusher_.join();
         if (root_ >= 0) close(root_);
     }
     Staged(const Staged&) = delete;
     Staged& operator=(const Staged&) = delete;
 
-    bool full() const { return copies_.size() >= 4096; }
-    void add(Copy copy) { copies_.push_back(std::move(copy)); }
-    // Flushes the disk, then moves every staged copy into place; those that fail are named.
-    template <class Failed> int place(const Failed& failed) {
-        if (copies_.empty()) return 0;
-        if (root_ >= 0) syncfs(root_);
-        int placed = 0;
-        for (const Copy& copy : copies_) {
-            if (rename(copy.temporary.constData(), copy.target.constData()) == 0) {
-                ++placed;
-            } else {
-                unlink(copy.temporary.constData());
-                failed(copy.relative);
-            }
+    void add(Copy copy) {
+        bool round = false;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            waiting_.push_back(std::move(copy));
+            round = waiting_.size() >= kRound;
         }
-        copies_.clear();
-        return placed;
+        // The flusher sleeps until a round is full: a wake for each file costs more than its copy.
+        if (round) wake_.notify_all();
+    }
+    // Waits until every copy added so far is in place; those that failed are named. Returns
+    // how many were placed since the last call.
+    template <class Failed> int place(const Failed& failed) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        draining_ = true;
+        wake_.notify_all();
+        done_.wait(lock, [this] { return waiting_.empty() && !busy_; });
+        draining_ = false;
+        for (const QByteArray& relative : failedRelatives_)
+            failed(relative);
+        failedRelatives_.clear();
+        return std::exchange(placed_, 0);
     }
 
 private:
+    // A flush costs some time of its own whatever it holds: a few files each would make the
+    // copying wait for the disk's journal again and again.
+    static constexpr std::size_t kRound = 512;
+
+    void run() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return ending_ || draining_ || waiting_.size() >= kRound; });
+            if (waiting_.empty()) return;
+            std::vector<Copy> batch;
+            batch.swap(waiting_);
+            busy_ = true;
+            lock.unlock();
+            // Every copy of the batch was closed before: the flush holds all of their bytes.
+            if (root_ >= 0) syncfs(root_);
+            int placed = 0;
+            std::vector<QByteArray> failed;
+            for (const Copy& copy : batch) {
+                if (rename(copy.temporary.constData(), copy.target.constData()) == 0) {
+                    ++placed;
+                } else {
+                    unlink(copy.temporary.constData());
+                    failed.push_back(copy.relative);
+                }
+            }
+            lock.lock();
+            placed_ += placed;
+            for (QByteArray& relative : failed)
+                failedRelatives_.push_back(std::move(relative));
+            busy_ = false;
+            done_.notify_all();
+        }
+    }
+
     int root_;
-    std::vector<Copy> copies_;
+    std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::vector<Copy> waiting_;
+    std::vector<QByteArray> failedRelatives_;
+    int placed_ = 0;
+    bool busy_ = false, ending_ = false, draining_ = false;
+    std::thread flusher_; // last: it starts once everything it uses is there
 };
 
 // A link to a folder elsewhere is no folder of the target tree: what would be copied into it
@@ -180,6 +298,7 @@ TreeCopyResult PosixFiles::copyTree(const QString& from, const QString& into,
     int done = 0;
     QByteArray failedFolder; // what lies below a folder that could not be made fails with it
     Staged staged(targetRoot);
+    TemporaryNames names;
     const auto failedFile = [&](const QByteArray& relative) {
         result.failed << windowsName(relative);
     };
@@ -206,10 +325,9 @@ TreeCopyResult PosixFiles::copyTree(const QString& from, const QString& into,
         }
         ++done;
         QByteArray temporary;
-        switch (stageOne(sourcePath, targetPath, temporary)) {
+        switch (stageOne(sourcePath, targetPath, names, temporary)) {
         case FileOutcome::Staged:
             staged.add({temporary, targetPath, entry.relative});
-            if (staged.full()) result.copied += staged.place(failedFile);
             break;
         case FileOutcome::Same:
             break;

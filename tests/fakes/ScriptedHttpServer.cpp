@@ -147,6 +147,7 @@ void ScriptedHttpServer::serve(int client) {
                           reason(answer.status) + "\r\nContent-Type: " + answer.contentType +
                           "\r\n";
     if (!answer.location.isEmpty()) response += "Location: " + answer.location + "\r\n";
+    if (answer.anyOrigin) response += "Access-Control-Allow-Origin: *\r\n";
     if (answer.announceLength)
         response += "Content-Length: " + QByteArray::number(answer.length.value_or(size)) + "\r\n";
     response += "Connection: close\r\n\r\n";

@@ -28,7 +28,8 @@ public:
         int chunk = 0;                   ///< with `pauseMs`: bytes per piece of a slow body
         int pauseMs = 0;
         QByteArray contentType = "application/octet-stream";
-        QByteArray location; ///< sent as "Location:" when set: a redirect
+        QByteArray location;    ///< sent as "Location:" when set: a redirect
+        bool anyOrigin = false; ///< readable by a script of any page, a local one's too
 
         static Answer redirectTo(const QByteArray& address) {
             Answer a;
@@ -67,6 +68,11 @@ public:
         Answer as(const QByteArray& type) const {
             Answer a = *this;
             a.contentType = type;
+            return a;
+        }
+        Answer forAnyOrigin() const {
+            Answer a = *this;
+            a.anyOrigin = true;
             return a;
         }
         Answer withoutLength() const {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <set>
+#include <utility>
 
 using namespace zepa;
 
@@ -29,8 +31,9 @@ struct Rounds {
 };
 
 // Runs the loop with `args` `rounds` times, each killed after 0 to 30 ms of writing, and sorts
-// what `file` holds afterwards against `contents`.
-Rounds killRounds(const QStringList& args, const QString& file,
+// what each of `files` holds afterwards against `contents`: a round is whole when every one
+// of them is.
+Rounds killRounds(const QStringList& args, const QStringList& files,
                   const std::set<QByteArray>& contents, int rounds) {
     Rounds result;
     for (int round = 0; round < rounds; ++round) {
@@ -43,16 +46,21 @@ Rounds killRounds(const QStringList& args, const QString& file,
         QThread::usleep(QRandomGenerator::global()->bounded(30000));
         ::kill(pid_t(loop.processId()), SIGKILL);
         loop.waitForFinished(10000);
-        QFile written(file);
-        const QByteArray now = written.open(QIODevice::ReadOnly) ? written.readAll() : "(none)";
-        if (contents.count(now)) {
-            ++result.whole;
-            result.seen.insert(now);
-        } else {
-            ++result.torn;
+        bool whole = true;
+        for (const QString& file : files) {
+            QFile written(file);
+            const QByteArray now = written.open(QIODevice::ReadOnly) ? written.readAll() : "(none)";
+            whole = whole && contents.count(now) > 0;
+            if (contents.count(now)) result.seen.insert(now);
         }
+        ++(whole ? result.whole : result.torn);
     }
     return result;
+}
+
+Rounds killRounds(const QStringList& args, const QString& file,
+                  const std::set<QByteArray>& contents, int rounds) {
+    return killRounds(args, QStringList{file}, contents, rounds);
 }
 
 class KillDuringWrite : public ::testing::Test {
@@ -114,6 +122,28 @@ TEST_F(KillDuringWrite, TheWholeFileWriteTheClipAndTheReplacingCopyLeaveOldOrNew
     std::printf("[ KILLED ] 200 writes in %lld ms; temporaries left beside: %lld\n",
                 static_cast<long long>(took.elapsed()),
                 static_cast<long long>(leftBeside(QStringLiteral("shape.bmp")).size()));
+}
+
+// The desktop export's tree copy over an earlier export: each of its files is the whole old
+// one or the whole new one, whatever else of the tree the kill left half done.
+TEST_F(KillDuringWrite, TheExportedTreeLeavesEachFileOldOrNew) {
+    const QByteArray a(1 << 20, 'a'), b(1 << 20, 'b');
+    QStringList names, exported;
+    for (const char* name : {"はじめに.html", "しかく.vnx", "絵/ねこ.bmp", "絵/いぬ.bmp"})
+        names << QString::fromUtf8(name);
+    for (const auto& [from, content] : {std::pair{"one", a}, std::pair{"two", b}})
+        for (const QString& name : names) {
+            const QString path = host(QStringLiteral("%1/教材/%2").arg(from, name));
+            QDir().mkpath(QFileInfo(path).path());
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+    for (const QString& name : names)
+        exported << host(QStringLiteral("desktop/教材/") + name);
+    const Rounds tree = killRounds({"tree", host("one/教材"), host("two/教材"), host("desktop")},
+                                   exported, {a, b}, 60);
+    EXPECT_EQ(tree.torn, 0);
+    EXPECT_EQ(tree.seen.size(), 2u) << "the kills fell on one content only";
 }
 
 // The same kills on a write that truncates and writes in place do tear the file: the rounds

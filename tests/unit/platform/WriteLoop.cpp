@@ -3,6 +3,7 @@
 //   write_loop write PATH        the whole-file write (a capture saved over an old one)
 //   write_loop clip PATH         BSAVE, as the clip and VUNO's menu word are written
 //   write_loop copy A B PATH     the copy that replaces (a manifest's file into VUNO's folder)
+//   write_loop tree A B INTO     the desktop export's tree copy of folder A or B into INTO
 //   write_loop naive PATH        truncate and write in place: what the others must not be like
 // It prints "ready" once the first round is on the disk.
 
@@ -42,6 +43,8 @@ int main(int argc, char** argv) {
                                                     : "file:///Z:/教材/つぎのページ.html"));
         } else if (mode == "copy" && argc == 5) {
             files.copyFile(files.windowsPath(QFile::decodeName(argv[even ? 2 : 3])), path, true);
+        } else if (mode == "tree" && argc == 5) {
+            files.copyTree(files.windowsPath(QFile::decodeName(argv[even ? 2 : 3])), path, {});
         } else if (mode == "naive") {
             QFile file(QFile::decodeName(argv[2]));
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.write(even ? a : b);
