@@ -164,6 +164,9 @@ void SideBar::newWork() {
 
 void SideBar::newWorkClaimed(const QString& name, bool failed) {
     claiming_ = false;
+    // The close still serves events while it waits for the usage log: a claim that answers
+    // then keeps its file and starts nothing for a window that has gone.
+    if (window_.closing()) return;
     if (failed) {
         platform_.dialogs.message(QStringLiteral("保存フォルダに新しい作品を作れませんでした。"));
         return;

@@ -246,11 +246,24 @@ void TForm1::closeEvent(QCloseEvent* event) {
         // Before the goodbye notice serves events: an unfinished transfer must not end as
         // a success, nor start what its caller queued after it.
         downloads_.shutDown();
-        guarded([this] {
-            if (quietClose_)
-                writeUsageLog(state_, text_, platform_);
-            else
-                FormClose(state_, text_, platform_, *this);
+        // A hover armed just before must not open the drawing board over the screen after it.
+        Timer1.stop();
+        // The close is answered at once: the window goes before the log, which a save folder
+        // on a share whose server stopped answering may hold for long. The notice paints and
+        // closes itself meanwhile; a click has nothing left to reach.
+        const auto serve = [] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        guarded([this, &serve] {
+            UsageLogEnd end = UsageLogEnd::Left;
+            if (quietClose_) {
+                hide();
+                end = writeUsageLog(state_, text_, platform_, kUsageLogWait, serve);
+            } else {
+                end = FormClose(state_, text_, platform_, *this, {[this] { hide(); }, serve});
+            }
+            if (end == UsageLogEnd::NoAnswer)
+                qCInfo(lcShell) << "The save folder did not answer: no usage log";
         });
     }
     event->accept();

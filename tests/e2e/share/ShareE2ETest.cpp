@@ -155,8 +155,13 @@ TEST(ShareE2E, AClassroomRunFromAShareKeepsEveryFileOnTheServer) {
         waitFor([&] { return read(served + u("/作品/clip.txt")) == clipped.toUtf8(); }, 20000))
         << read(served + u("/作品/clip.txt")).toStdString();
 
-    // The classroom usage log, written at close.
+    // The classroom usage log, written at close, the window gone at once.
+    QElapsedTimer answer;
+    answer.start();
     ASSERT_TRUE(screen.closeWindow(window));
+    std::printf("close answered after %lld ms with the share's server answering\n",
+                static_cast<long long>(answer.elapsed()));
+    EXPECT_LT(answer.elapsed(), 5000);
     ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
     EXPECT_EQ(run.exitCode(), 0);
     const QString text = zepa::IconvCodec("CP932").decode(read(served + u("/作品/ZEPADATE.csv")));
@@ -238,9 +243,10 @@ TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
     const qint64 closeMs = answer.elapsed();
     std::printf("close answered after %lld ms with the share's server stopped\n",
                 static_cast<long long>(closeMs));
-    // The close itself still waits for the usage log, written into the hung save folder at the
-    // goodbye; the claim no longer adds to it.
+    // Neither the claim nor the usage log, both waiting on the hung save folder, holds it.
     EXPECT_TRUE(closed);
+    EXPECT_LT(closeMs, 5000);
+    // The server answers again while the process waits for the log: the log is left.
     cable.plugIn();
     EXPECT_TRUE(run.waitForExit(60000)) << run.output().toStdString();
     EXPECT_EQ(projects().size(), 2) << "VUNO is not started for a work the window no longer serves";
@@ -248,4 +254,8 @@ TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
     EXPECT_TRUE(left == (QStringList{u("NEW1.vnx"), u("NEW2.vnx")}) ||
                 left == (QStringList{u("NEW1.vnx"), u("NEW2.vnx"), u("NEW3.vnx")}))
         << left.join(u(", ")).toStdString();
+    const QString text = zepa::IconvCodec("CP932").decode(read(works + u("/ZEPADATE.csv")));
+    EXPECT_EQ(text.split(QStringLiteral("\r\n")).size(), 5) << text.toStdString();
+    EXPECT_EQ(QDir(works).entryList({QStringLiteral("*.zepa-copy-*")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
