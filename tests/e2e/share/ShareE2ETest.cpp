@@ -259,3 +259,96 @@ TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
     EXPECT_EQ(QDir(works).entryList({QStringLiteral("*.zepa-copy-*")}, QDir::Files | QDir::Hidden),
               QStringList());
 }
+
+// The server stops answering while a web project arrives in the save folder on the share: a
+// cable plugged in again lets the fetch end whole and the next click work; a close while it
+// hangs is answered at once and leaves no part behind.
+TEST(ShareE2E, AShareThatStopsAnsweringMidFetchLeavesNoHalfProject) {
+    SambaShare share;
+    ASSERT_EQ(share.failure(), QString());
+    Xvfb display;
+    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+    Layout layout;
+    Screen screen{display};
+    ScriptedHttpServer server;
+    const VunoLog vunos(layout.host(QStringLiteral("vuno.log")));
+    const QString P = share.mounted() + QStringLiteral("/P");
+    const QString works = share.serverFolder() + u("/P/作品");
+    ASSERT_TRUE(layOutClassroomCopy(P));
+    // About three seconds of bytes: time to pull the cable while they flow.
+    const QByteArray body(64 * 1024, 'x');
+    for (const char* name : {"/w/first.vnx", "/w/second.vnx"})
+        server.answer(QString::fromLatin1(name), Answer::with(200, body).slow(1024, 40));
+    const auto startPageFetching = [&](const char* name) {
+        return put(P + QStringLiteral("/index.html"),
+                   QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                  "<title>start</title></head><body><h1>start</h1><script>"
+                                  "setTimeout(function () { location.href = '%1'; }, 300);"
+                                  "</script></body></html>")
+                       .arg(server.url(QString::fromLatin1(name)))
+                       .toUtf8());
+    };
+    const auto onServer = [&] {
+        return QDir(works).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    };
+    const auto arriving = [&] { return !onServer().filter(u(".zepa-copy-")).isEmpty(); };
+    const auto projects = [&] {
+        return logLines(vunos.path, QStringLiteral("arg")).filter(u(".vnx"));
+    };
+    PulledCable cable(share);
+
+    ASSERT_TRUE(startPageFetching("/w/first.vnx"));
+    {
+        ProgramRun run(display, layout);
+        run.setDrives(kDrive + u'=' + share.mounted());
+        run.start(P + QStringLiteral("/_zepa"), P);
+        const quint32 window = screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
+        ASSERT_NE(window, 0u) << run.output().toStdString();
+        const QRect frame = screen.geometry(window);
+        ASSERT_TRUE(waitFor(arriving, 20000)) << onServer().join(u(", ")).toStdString();
+        cable.pull();
+        ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
+            << "no request reached the server";
+        cable.plugIn();
+        ASSERT_TRUE(waitFor([&] { return projects().size() == 1; }, 60000))
+            << run.output().toStdString();
+        EXPECT_EQ(projects(), QStringList{P + u("/作品/first.vnx")});
+        EXPECT_EQ(read(works + u("/first.vnx")), body);
+        for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
+            ::kill(pid.toInt(), SIGKILL);
+        // The next click on the share, in the same window.
+        screen.move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
+        screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + 266 + 20);
+        ASSERT_TRUE(waitFor([&] { return projects().size() == 2; }, 20000))
+            << run.output().toStdString();
+        EXPECT_EQ(projects().last(), P + u("/作品/NEW1.vnx"));
+        for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
+            ::kill(pid.toInt(), SIGKILL);
+        ASSERT_TRUE(screen.closeWindow(window));
+        ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
+    }
+
+    ASSERT_TRUE(startPageFetching("/w/second.vnx"));
+    ProgramRun run(display, layout);
+    run.setDrives(kDrive + u'=' + share.mounted());
+    run.start(P + QStringLiteral("/_zepa"), P);
+    const quint32 window = screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
+    ASSERT_NE(window, 0u) << run.output().toStdString();
+    ASSERT_TRUE(waitFor(arriving, 20000)) << onServer().join(u(", ")).toStdString();
+    cable.pull();
+    ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
+        << "no request reached the server";
+    QElapsedTimer answer;
+    answer.start();
+    ASSERT_TRUE(screen.requestClose(window));
+    const bool closed = waitFor([&] { return screen.windowsNamed(u("作品")).isEmpty(); }, 60000);
+    const qint64 closeMs = answer.elapsed();
+    std::printf("close answered after %lld ms with the server stopped mid-fetch\n",
+                static_cast<long long>(closeMs));
+    EXPECT_TRUE(closed);
+    EXPECT_LT(closeMs, 5000);
+    cable.plugIn();
+    EXPECT_TRUE(run.waitForExit(60000)) << run.output().toStdString();
+    EXPECT_EQ(projects().size(), 2) << "the abandoned fetch opens nothing";
+    EXPECT_EQ(onServer(), (QStringList{u("first.vnx"), u("NEW1.vnx"), u("ZEPADATE.csv")}));
+}
