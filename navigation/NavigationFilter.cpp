@@ -85,6 +85,19 @@ NavigationFilter::JobPtr NavigationFilter::prepare(const NavigationRequest& requ
     return job;
 }
 
+const QString NavigationFilter::kSilentFolder =
+    QStringLiteral("保存する場所が応答しません。しばらく待ってから、もう一度おしてください。");
+
+bool NavigationFilter::foldersAnswer() {
+    for (const QString& folder : {state_.ZEPAHOZON, state_.KIJUNDIR}) {
+        if (folder.isEmpty() || platform_.files.answersWithin(folder, kAnswerWaitMs)) continue;
+        qCInfo(lcNavigation).noquote() << "No answer from" << folder;
+        window_.MATE(kSilentFolder, QString());
+        return false;
+    }
+    return true;
+}
+
 bool NavigationFilter::decide(const NavigationRequest& request) {
     if (request.mainFrame && request.kind == NavigationKind::Typed && !passMark_.isEmpty()) {
         // Only the navigation this filter sent off itself goes through unasked: the main frame's,
@@ -93,6 +106,7 @@ bool NavigationFilter::decide(const NavigationRequest& request) {
         passMark_.clear();
         if (ours) return true;
     }
+    if (!foldersAnswer()) return false;
     const JobPtr job = prepare(request);
     const LinkDecision& decision = job->decision;
     if (decision.webPageToLocal) {

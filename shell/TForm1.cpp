@@ -410,6 +410,7 @@ void TForm1::endFirstPageHold() {
 }
 
 void TForm1::SpeedButton1Click() {
+    if (!filter_.foldersAnswer()) return;
     navigate(state_.SYOKIURL);
 }
 
@@ -418,11 +419,13 @@ void TForm1::SpeedButton2Click() {
         platform_.feedback.beep();
         return;
     }
+    if (!filter_.foldersAnswer()) return;
     origins_.pupilStepsHistory();
     WebBrowser1->back();
 }
 
 void TForm1::SpeedButton3Click() {
+    if (!filter_.foldersAnswer()) return;
     origins_.pupilStepsHistory();
     WebBrowser1->reload();
 }
@@ -432,6 +435,7 @@ void TForm1::SpeedButton4Click() {
         platform_.feedback.beep();
         return;
     }
+    if (!filter_.foldersAnswer()) return;
     origins_.pupilStepsHistory();
     WebBrowser1->forward();
 }
@@ -500,7 +504,7 @@ void TForm1::SpeedButton10Click() {
     const QString target = sideBar_.clipTarget();
     if (target.isEmpty())
         platform_.feedback.beep();
-    else
+    else if (filter_.foldersAnswer())
         navigate(target);
 }
 
@@ -517,6 +521,7 @@ QString TForm1::addressText() const {
 }
 
 void TForm1::SpeedButton11Click() {
+    if (!filter_.foldersAnswer()) return;
     // Text a page wrote goes where that page itself could go, and no further.
     navigateAs(Edit2.text(), addressWriter_);
 }

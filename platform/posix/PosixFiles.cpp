@@ -11,9 +11,13 @@
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zepa {
@@ -77,7 +81,37 @@ bool leadsOutOfItsFolder(const QString& host) {
            !isWithin(resolvedHost(info.absolutePath()), resolvedHost(info.absoluteFilePath()));
 }
 
-PosixFiles::PosixFiles(PathMapper mapper) : mapper_(std::move(mapper)) {}
+struct PosixFiles::Question {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool open = false;
+};
+
+PosixFiles::PosixFiles(PathMapper mapper)
+    : question_(std::make_shared<Question>()), mapper_(std::move(mapper)) {}
+
+bool PosixFiles::answersWithin(const QString& folder, int waitMs) const {
+    const QString host = hostPath(folder);
+    if (host.isEmpty()) return true;
+    const std::shared_ptr<Question> question = question_;
+    std::unique_lock lock(question->mutex);
+    // One question at a time: a thread held in the silent mount stays held until it answers.
+    if (question->open) return false;
+    question->open = true;
+    // A name nobody has: neither the client's cache nor its list of the folder can answer for
+    // the server.
+    const QByteArray probe = QFile::encodeName(host + QStringLiteral("/.zepa-probe-") +
+                                               QUuid::createUuid().toString(QUuid::WithoutBraces));
+    std::thread([question, probe] {
+        struct stat info {};
+        (void)::stat(probe.constData(), &info);
+        const std::lock_guard answered(question->mutex);
+        question->open = false;
+        question->answered.notify_all();
+    }).detach();
+    return question->answered.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                       [&] { return !question->open; });
+}
 
 std::unique_ptr<Files> PosixFiles::forWorkerThread() const {
     return std::make_unique<PosixFiles>(mapper_);

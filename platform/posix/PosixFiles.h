@@ -3,6 +3,8 @@
 #include "platform/Files.h"
 #include "platform/PathMapper.h"
 
+#include <memory>
+
 namespace zepa {
 
 // A name beside `path` that no file has: a replacement is written there in full, then renamed
@@ -46,8 +48,12 @@ public:
     QString errorString() const override { return error_; }
     bool diskFull() const override { return diskFull_; }
     std::unique_ptr<Files> forWorkerThread() const override;
+    bool answersWithin(const QString& folder, int waitMs) const override;
 
 private:
+    struct Question;
+    std::shared_ptr<Question> question_;
+
     // Keeps and logs the reason; returns false for the caller to pass on.
     bool failed(const QString& operation, const QString& path, const QString& reason);
     // The same for a failing system call.

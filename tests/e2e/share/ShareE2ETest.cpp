@@ -86,6 +86,19 @@ struct PulledCable {
     QList<qint64> stopped_;
 };
 
+// The close box pressed once: the window leaves the screen within a few seconds, whatever the
+// share does. The time is printed for the record.
+void expectCloseAnswered(const Screen& screen, quint32 window, const char* when) {
+    QElapsedTimer answer;
+    answer.start();
+    ASSERT_TRUE(screen.requestClose(window));
+    const bool closed = waitFor([&] { return screen.windowsNamed(u("作品")).isEmpty(); }, 60000);
+    std::printf("close answered after %lld ms %s\n", static_cast<long long>(answer.elapsed()),
+                when);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(answer.elapsed(), 5000);
+}
+
 } // namespace
 
 TEST(ShareE2E, AClassroomRunFromAShareKeepsEveryFileOnTheServer) {
@@ -156,12 +169,7 @@ TEST(ShareE2E, AClassroomRunFromAShareKeepsEveryFileOnTheServer) {
         << read(served + u("/作品/clip.txt")).toStdString();
 
     // The classroom usage log, written at close, the window gone at once.
-    QElapsedTimer answer;
-    answer.start();
-    ASSERT_TRUE(screen.closeWindow(window));
-    std::printf("close answered after %lld ms with the share's server answering\n",
-                static_cast<long long>(answer.elapsed()));
-    EXPECT_LT(answer.elapsed(), 5000);
+    expectCloseAnswered(screen, window, "with the share's server answering");
     ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
     EXPECT_EQ(run.exitCode(), 0);
     const QString text = zepa::IconvCodec("CP932").decode(read(served + u("/作品/ZEPADATE.csv")));
@@ -236,16 +244,8 @@ TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
     newWork();
     ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
         << "no request reached the server";
-    QElapsedTimer answer;
-    answer.start();
-    ASSERT_TRUE(screen.requestClose(window));
-    const bool closed = waitFor([&] { return screen.windowsNamed(u("作品")).isEmpty(); }, 60000);
-    const qint64 closeMs = answer.elapsed();
-    std::printf("close answered after %lld ms with the share's server stopped\n",
-                static_cast<long long>(closeMs));
     // Neither the claim nor the usage log, both waiting on the hung save folder, holds it.
-    EXPECT_TRUE(closed);
-    EXPECT_LT(closeMs, 5000);
+    expectCloseAnswered(screen, window, "with the share's server stopped");
     // The server answers again while the process waits for the log: the log is left.
     cable.plugIn();
     EXPECT_TRUE(run.waitForExit(60000)) << run.output().toStdString();
@@ -262,7 +262,7 @@ TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
 
 // The server stops answering while a web project arrives in the save folder on the share: a
 // cable plugged in again lets the fetch end whole and the next click work; a close while it
-// hangs is answered at once and leaves no part behind.
+// hangs, also after a click on the first page, is answered at once and leaves no part behind.
 TEST(ShareE2E, AShareThatStopsAnsweringMidFetchLeavesNoHalfProject) {
     SambaShare share;
     ASSERT_EQ(share.failure(), QString());
@@ -305,25 +305,40 @@ TEST(ShareE2E, AShareThatStopsAnsweringMidFetchLeavesNoHalfProject) {
         const quint32 window = screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
         ASSERT_NE(window, 0u) << run.output().toStdString();
         const QRect frame = screen.geometry(window);
+        const auto click = [&](int top) {
+            screen.move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
+            screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + top + 20);
+        };
         ASSERT_TRUE(waitFor(arriving, 20000)) << onServer().join(u(", ")).toStdString();
         cable.pull();
         ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
             << "no request reached the server";
+        // The first page asked for meanwhile: refused with the notice, the window answering.
+        click(6);
+        ASSERT_TRUE(waitFor([&] { return run.output().contains("No answer from"); }, 10000))
+            << run.output().toStdString();
         cable.plugIn();
         ASSERT_TRUE(waitFor([&] { return projects().size() == 1; }, 60000))
             << run.output().toStdString();
         EXPECT_EQ(projects(), QStringList{P + u("/作品/first.vnx")});
         EXPECT_EQ(read(works + u("/first.vnx")), body);
-        for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
-            ::kill(pid.toInt(), SIGKILL);
-        // The next click on the share, in the same window.
-        screen.move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
-        screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + 266 + 20);
+        const auto endVunos = [&] {
+            for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
+                ::kill(pid.toInt(), SIGKILL);
+        };
+        endVunos();
+        // The next clicks on the share, in the same window: a new work, and the first page,
+        // whose script opens the project fetched before.
+        click(266);
         ASSERT_TRUE(waitFor([&] { return projects().size() == 2; }, 20000))
             << run.output().toStdString();
         EXPECT_EQ(projects().last(), P + u("/作品/NEW1.vnx"));
-        for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
-            ::kill(pid.toInt(), SIGKILL);
+        endVunos();
+        click(6);
+        ASSERT_TRUE(waitFor([&] { return projects().size() == 3; }, 20000))
+            << run.output().toStdString();
+        EXPECT_EQ(projects().last(), P + u("/作品/first.vnx"));
+        endVunos();
         ASSERT_TRUE(screen.closeWindow(window));
         ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
     }
@@ -334,21 +349,17 @@ TEST(ShareE2E, AShareThatStopsAnsweringMidFetchLeavesNoHalfProject) {
     run.start(P + QStringLiteral("/_zepa"), P);
     const quint32 window = screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
     ASSERT_NE(window, 0u) << run.output().toStdString();
+    const QRect frame = screen.geometry(window);
     ASSERT_TRUE(waitFor(arriving, 20000)) << onServer().join(u(", ")).toStdString();
     cable.pull();
     ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
         << "no request reached the server";
-    QElapsedTimer answer;
-    answer.start();
-    ASSERT_TRUE(screen.requestClose(window));
-    const bool closed = waitFor([&] { return screen.windowsNamed(u("作品")).isEmpty(); }, 60000);
-    const qint64 closeMs = answer.elapsed();
-    std::printf("close answered after %lld ms with the server stopped mid-fetch\n",
-                static_cast<long long>(closeMs));
-    EXPECT_TRUE(closed);
-    EXPECT_LT(closeMs, 5000);
+    // The first page's button, then the close box.
+    screen.move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
+    screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + 6 + 20);
+    expectCloseAnswered(screen, window, "with the server stopped mid-fetch");
     cable.plugIn();
     EXPECT_TRUE(run.waitForExit(60000)) << run.output().toStdString();
-    EXPECT_EQ(projects().size(), 2) << "the abandoned fetch opens nothing";
+    EXPECT_EQ(projects().size(), 3) << "the abandoned fetch opens nothing";
     EXPECT_EQ(onServer(), (QStringList{u("first.vnx"), u("NEW1.vnx"), u("ZEPADATE.csv")}));
 }
