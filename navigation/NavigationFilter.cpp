@@ -264,11 +264,21 @@ void NavigationFilter::fetchThen(const QString& source, const QString& destinati
 void NavigationFilter::project(const JobPtr& job) {
     try {
         if (job->local()) {
-            QString path = job->path();
+            const QString path = job->path();
             if (state_.DL && !state_.ZEPAHOZON.isEmpty()) {
                 const QString copy = state_.ZEPAHOZON + fileNameOf(path);
                 if (hidesCharacters(copy)) return;
-                if (downloads_.FFCOPY(path, copy)) path = copy;
+                // The copy may meet a share whose server stopped answering: off this thread.
+                downloads_.copyThen(path, copy, [this, job, path, copy](bool copied) {
+                    if (!serve()) return;
+                    try {
+                        openers_.SHELLVUNOE(state_.VUNOEXE, copied ? copy : path);
+                    } catch (const ZepaError& error) {
+                        qCInfo(lcNavigation).noquote() << "Project not opened:" << error.message();
+                        runFrom(job, NavigationRow::Material);
+                    }
+                });
+                return;
             }
             openers_.SHELLVUNOE(state_.VUNOEXE, path);
             return;

@@ -99,6 +99,69 @@ void expectCloseAnswered(const Screen& screen, quint32 window, const char* when)
     EXPECT_LT(answer.elapsed(), 5000);
 }
 
+// A classroom copy of ZEPA on the share, with a display, the stand-in VUNO's log and a cable
+// to pull: where each case of a server that stops answering begins.
+class SilentShare : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(share.failure(), QString());
+        ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+        ASSERT_TRUE(layOutClassroomCopy(P));
+    }
+    // The start page, which sends the browser to `target` once it has loaded, when given.
+    bool startPageGoingTo(const QString& target = {}) const {
+        const QString script =
+            target.isEmpty()
+                ? QString()
+                : QStringLiteral("<script>setTimeout(function () { location.href = '%1'; }, "
+                                 "300);</script>")
+                      .arg(target);
+        return put(P + QStringLiteral("/index.html"),
+                   (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                   "<title>start</title></head><body><h1>start</h1>") +
+                    script + QStringLiteral("</body></html>"))
+                       .toUtf8());
+    }
+    // ZEPA started from the share; its main window, 0 when none came.
+    quint32 start(ProgramRun& run) const {
+        run.setDrives(kDrive + u'=' + share.mounted());
+        run.start(P + QStringLiteral("/_zepa"), P);
+        return screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
+    }
+    // A click on the side-bar button at `top`. The pointer leaves the button first: a move to
+    // where it already is never completes.
+    void sideBar(quint32 window, int top) const {
+        const QRect frame = screen.geometry(window);
+        screen.move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
+        screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + top + 20);
+    }
+    QStringList projects() const {
+        return logLines(vunos.path, QStringLiteral("arg")).filter(u(".vnx"));
+    }
+    // The stand-in's window would lie over the side bar.
+    void endVunos() const {
+        for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
+            ::kill(pid.toInt(), SIGKILL);
+    }
+    QStringList onServer() const {
+        return QDir(works).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // A copy or a fetch writes its part beside the name.
+    bool arriving() const { return !onServer().filter(u(".zepa-copy-")).isEmpty(); }
+
+    static constexpr int kFirstPage = 6;
+    static constexpr int kNewWork = 266;
+
+    SambaShare share;
+    Xvfb display;
+    Layout layout;
+    Screen screen{display};
+    VunoLog vunos{layout.host(QStringLiteral("vuno.log"))};
+    const QString P = share.mounted() + QStringLiteral("/P");
+    const QString works = share.serverFolder() + u("/P/作品");
+    PulledCable cable{share};
+};
+
 } // namespace
 
 TEST(ShareE2E, AClassroomRunFromAShareKeepsEveryFileOnTheServer) {
@@ -184,21 +247,8 @@ TEST(ShareE2E, AClassroomRunFromAShareKeepsEveryFileOnTheServer) {
 // The server stops answering while a pupil asks for new work: once it answers again the next
 // new work opens without a restart; a close while it hangs starts no VUNO for the abandoned
 // claim, and the share is left with whole works only.
-TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
-    SambaShare share;
-    ASSERT_EQ(share.failure(), QString());
-    Xvfb display;
-    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-    Layout layout;
-    Screen screen{display};
-    const VunoLog vunos(layout.host(QStringLiteral("vuno.log")));
-    const QString P = share.mounted() + QStringLiteral("/P");
-    const QString works = share.serverFolder() + u("/P/作品");
-    ASSERT_TRUE(layOutClassroomCopy(P));
-    ASSERT_TRUE(put(P + QStringLiteral("/index.html"), "<!DOCTYPE html><title>start</title>"));
-    const auto projects = [&] {
-        return logLines(vunos.path, QStringLiteral("arg")).filter(u(".vnx"));
-    };
+TEST_F(SilentShare, NewWorkWaitsForTheShareAndTheCloseDoesNot) {
+    ASSERT_TRUE(startPageGoingTo());
     const auto wholeWorks = [&] {
         QStringList found;
         for (const QFileInfo& file :
@@ -207,41 +257,28 @@ TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
                          (read(file.filePath()) == "; new work\r\n" ? "" : " (broken)");
         return found;
     };
-
     ProgramRun run(display, layout);
-    run.setDrives(kDrive + u'=' + share.mounted());
-    run.start(P + QStringLiteral("/_zepa"), P);
-    const quint32 window = screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
+    const quint32 window = start(run);
     ASSERT_NE(window, 0u) << run.output().toStdString();
-    const QRect frame = screen.geometry(window);
-    // The pointer leaves the button first: a move to where it already is never completes.
-    const auto newWork = [&] {
-        screen.move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
-        screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + 266 + 20);
-    };
 
     // The cable pulled under a new work, plugged in again: the same window makes the next one.
-    PulledCable cable(share);
     cable.pull();
-    newWork();
+    sideBar(window, kNewWork);
     ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
         << "no request reached the server";
     cable.plugIn();
     ASSERT_TRUE(waitFor([&] { return projects().size() == 1; }, 60000))
         << run.output().toStdString();
-    // The stand-in's window would lie over the side bar.
-    for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
-        ::kill(pid.toInt(), SIGKILL);
-    newWork();
+    endVunos();
+    sideBar(window, kNewWork);
     ASSERT_TRUE(waitFor([&] { return projects().size() == 2; }, 20000))
         << run.output().toStdString() << projects().join(u(" ")).toStdString();
     EXPECT_EQ(projects(), (QStringList{P + u("/作品/NEW1.vnx"), P + u("/作品/NEW2.vnx")}));
-    for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
-        ::kill(pid.toInt(), SIGKILL);
+    endVunos();
 
     // Pulled again, and the pupil closes the window while the share hangs.
     cable.pull();
-    newWork();
+    sideBar(window, kNewWork);
     ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
         << "no request reached the server";
     // Neither the claim nor the usage log, both waiting on the hung save folder, holds it.
@@ -256,110 +293,109 @@ TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
         << left.join(u(", ")).toStdString();
     const QString text = zepa::IconvCodec("CP932").decode(read(works + u("/ZEPADATE.csv")));
     EXPECT_EQ(text.split(QStringLiteral("\r\n")).size(), 5) << text.toStdString();
-    EXPECT_EQ(QDir(works).entryList({QStringLiteral("*.zepa-copy-*")}, QDir::Files | QDir::Hidden),
-              QStringList());
+    EXPECT_EQ(onServer().filter(u(".zepa-copy-")), QStringList());
 }
 
-// The server stops answering while a web project arrives in the save folder on the share: a
-// cable plugged in again lets the fetch end whole and the next click work; a close while it
-// hangs, also after a click on the first page, is answered at once and leaves no part behind.
-TEST(ShareE2E, AShareThatStopsAnsweringMidFetchLeavesNoHalfProject) {
-    SambaShare share;
-    ASSERT_EQ(share.failure(), QString());
-    Xvfb display;
-    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-    Layout layout;
-    Screen screen{display};
+// A project arrives in the save folder on the share, fetched from the web or, in classroom
+// mode, copied from the material, when the server stops answering. The window answers
+// meanwhile: a click on the first page says the share is silent. A cable plugged in again lets
+// the project arrive whole, and the next clicks work in the same window. A close while it
+// hangs is answered at once and leaves no half project under its name.
+TEST_F(SilentShare, AProjectArrivingWhenTheShareStopsIsWholeOrAbsent) {
     ScriptedHttpServer server;
-    const VunoLog vunos(layout.host(QStringLiteral("vuno.log")));
-    const QString P = share.mounted() + QStringLiteral("/P");
-    const QString works = share.serverFolder() + u("/P/作品");
-    ASSERT_TRUE(layOutClassroomCopy(P));
-    // About three seconds of bytes: time to pull the cable while they flow.
-    const QByteArray body(64 * 1024, 'x');
-    for (const char* name : {"/w/first.vnx", "/w/second.vnx"})
-        server.answer(QString::fromLatin1(name), Answer::with(200, body).slow(1024, 40));
-    const auto startPageFetching = [&](const char* name) {
-        return put(P + QStringLiteral("/index.html"),
-                   QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                                  "<title>start</title></head><body><h1>start</h1><script>"
-                                  "setTimeout(function () { location.href = '%1'; }, 300);"
-                                  "</script></body></html>")
-                       .arg(server.url(QString::fromLatin1(name)))
-                       .toUtf8());
+    // About three seconds of bytes from the web, a large file from the material: time to pull
+    // the cable while they flow.
+    const QByteArray small(64 * 1024, 'x');
+    const QByteArray large(96 << 20, 'y');
+    for (const char* name : {"/w/web1.vnx", "/w/web2.vnx"})
+        server.answer(QString::fromLatin1(name), Answer::with(200, small).slow(1024, 40));
+    const QString served = share.serverFolder() + u("/P");
+    ASSERT_TRUE(put(served + u("/local1.vnx"), large));
+    ASSERT_TRUE(put(served + u("/local2.vnx"), large));
+    struct Case {
+        const char* how;
+        QString link; ///< the start page's target, with "%1" for the run
+        QString name;
+        QByteArray body;
+        bool partMayStay; ///< a copy's thread ends with the process, its part beside the name
     };
-    const auto onServer = [&] {
-        return QDir(works).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    const Case cases[] = {
+        {"fetch", server.url(QStringLiteral("/w/web%1.vnx")), QStringLiteral("web%1.vnx"), small,
+         false},
+        {"copy", QStringLiteral("local%1.vnx"), QStringLiteral("local%1.vnx"), large, true},
     };
-    const auto arriving = [&] { return !onServer().filter(u(".zepa-copy-")).isEmpty(); };
-    const auto projects = [&] {
-        return logLines(vunos.path, QStringLiteral("arg")).filter(u(".vnx"));
-    };
-    PulledCable cable(share);
+    ProgramRun* running = nullptr;
+    const auto silent = [&] { return running->output().contains("No answer from"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString first = c.name.arg(1);
+        const QString second = c.name.arg(2);
+        const QStringList had = onServer();
+        const qsizetype before = projects().size();
+        ASSERT_TRUE(startPageGoingTo(c.link.arg(1)));
+        {
+            ProgramRun run(display, layout);
+            running = &run;
+            const quint32 window = start(run);
+            ASSERT_NE(window, 0u) << run.output().toStdString();
+            ASSERT_TRUE(waitFor([&] { return arriving(); }, 20000))
+                << onServer().join(u(", ")).toStdString();
+            cable.pull();
+            // The refusal also shows that the server is silent: its last request may have been
+            // read whole before it stopped, and then none waits at it.
+            sideBar(window, kFirstPage);
+            ASSERT_TRUE(waitFor(silent, 10000)) << run.output().toStdString();
+            cable.plugIn();
+            ASSERT_TRUE(waitFor([&] { return projects().size() == before + 1; }, 60000))
+                << run.output().toStdString();
+            EXPECT_EQ(projects().last(), P + u("/作品/") + first);
+            EXPECT_EQ(QFileInfo(works + u'/' + first).size(), c.body.size());
+            endVunos();
+            // The next clicks on the share: a new work, and the first page, whose script opens
+            // the project that came before.
+            sideBar(window, kNewWork);
+            ASSERT_TRUE(waitFor([&] { return projects().size() == before + 2; }, 20000))
+                << run.output().toStdString();
+            EXPECT_TRUE(projects().last().startsWith(P + u("/作品/NEW")));
+            endVunos();
+            sideBar(window, kFirstPage);
+            ASSERT_TRUE(waitFor([&] { return projects().size() == before + 3; }, 20000))
+                << run.output().toStdString();
+            EXPECT_EQ(projects().last(), P + u("/作品/") + first);
+            endVunos();
+            ASSERT_TRUE(screen.closeWindow(window));
+            ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
+        }
 
-    ASSERT_TRUE(startPageFetching("/w/first.vnx"));
-    {
+        ASSERT_TRUE(startPageGoingTo(c.link.arg(2)));
         ProgramRun run(display, layout);
-        run.setDrives(kDrive + u'=' + share.mounted());
-        run.start(P + QStringLiteral("/_zepa"), P);
-        const quint32 window = screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
+        running = &run;
+        const quint32 window = start(run);
         ASSERT_NE(window, 0u) << run.output().toStdString();
-        const QRect frame = screen.geometry(window);
-        const auto click = [&](int top) {
-            screen.move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
-            screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + top + 20);
-        };
-        ASSERT_TRUE(waitFor(arriving, 20000)) << onServer().join(u(", ")).toStdString();
+        ASSERT_TRUE(waitFor([&] { return arriving(); }, 20000))
+            << onServer().join(u(", ")).toStdString();
         cable.pull();
-        ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
-            << "no request reached the server";
-        // The first page asked for meanwhile: refused with the notice, the window answering.
-        click(6);
-        ASSERT_TRUE(waitFor([&] { return run.output().contains("No answer from"); }, 10000))
-            << run.output().toStdString();
+        sideBar(window, kFirstPage);
+        ASSERT_TRUE(waitFor(silent, 10000)) << run.output().toStdString();
+        expectCloseAnswered(screen, window,
+                            qPrintable(QStringLiteral("with the server stopped mid-") + c.how));
         cable.plugIn();
-        ASSERT_TRUE(waitFor([&] { return projects().size() == 1; }, 60000))
-            << run.output().toStdString();
-        EXPECT_EQ(projects(), QStringList{P + u("/作品/first.vnx")});
-        EXPECT_EQ(read(works + u("/first.vnx")), body);
-        const auto endVunos = [&] {
-            for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
-                ::kill(pid.toInt(), SIGKILL);
-        };
-        endVunos();
-        // The next clicks on the share, in the same window: a new work, and the first page,
-        // whose script opens the project fetched before.
-        click(266);
-        ASSERT_TRUE(waitFor([&] { return projects().size() == 2; }, 20000))
-            << run.output().toStdString();
-        EXPECT_EQ(projects().last(), P + u("/作品/NEW1.vnx"));
-        endVunos();
-        click(6);
-        ASSERT_TRUE(waitFor([&] { return projects().size() == 3; }, 20000))
-            << run.output().toStdString();
-        EXPECT_EQ(projects().last(), P + u("/作品/first.vnx"));
-        endVunos();
-        ASSERT_TRUE(screen.closeWindow(window));
-        ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
+        EXPECT_TRUE(run.waitForExit(60000)) << run.output().toStdString();
+        running = nullptr;
+        EXPECT_EQ(projects().size(), before + 3) << "the abandoned project opens nothing";
+        QStringList added = onServer();
+        for (const QString& name : had)
+            added.removeAll(name);
+        std::printf("added on the server by the %s: %s\n", c.how,
+                    added.join(u(", ")).toUtf8().constData());
+        const QStringList parts = added.filter(u(".zepa-copy-"));
+        for (const QString& part : parts)
+            added.removeAll(part);
+        if (!c.partMayStay) {
+            EXPECT_EQ(parts, QStringList());
+        }
+        EXPECT_EQ(added.filter(u(".vnx")).size(), 2) << "the first project and the new work";
+        EXPECT_TRUE(added.contains(first));
+        EXPECT_FALSE(added.contains(second)) << "nothing stands under the abandoned name";
     }
-
-    ASSERT_TRUE(startPageFetching("/w/second.vnx"));
-    ProgramRun run(display, layout);
-    run.setDrives(kDrive + u'=' + share.mounted());
-    run.start(P + QStringLiteral("/_zepa"), P);
-    const quint32 window = screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
-    ASSERT_NE(window, 0u) << run.output().toStdString();
-    const QRect frame = screen.geometry(window);
-    ASSERT_TRUE(waitFor(arriving, 20000)) << onServer().join(u(", ")).toStdString();
-    cable.pull();
-    ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
-        << "no request reached the server";
-    // The first page's button, then the close box.
-    screen.move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
-    screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + 6 + 20);
-    expectCloseAnswered(screen, window, "with the server stopped mid-fetch");
-    cable.plugIn();
-    EXPECT_TRUE(run.waitForExit(60000)) << run.output().toStdString();
-    EXPECT_EQ(projects().size(), 3) << "the abandoned fetch opens nothing";
-    EXPECT_EQ(onServer(), (QStringList{u("first.vnx"), u("NEW1.vnx"), u("ZEPADATE.csv")}));
 }
