@@ -4,6 +4,7 @@
 #include "platform/posix/ExclusiveFiles.h"
 
 #include <QCollator>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -185,9 +186,33 @@ bool PosixFiles::canCreateIn(const QString& folder) {
     return true;
 }
 
+namespace {
+const QString kTemporaryMark = QStringLiteral(".zepa-copy-");
+// Longer than any pause of a write in flight: a fetch that receives nothing for 30 s fails.
+constexpr qint64 kStaleAfterSeconds = 15 * 60;
+} // namespace
+
 QString temporaryBeside(const QString& path) {
-    return path + QStringLiteral(".zepa-copy-") +
-           QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return path + kTemporaryMark + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void removeStaleTemporaries(const QString& path) {
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + kTemporaryMark;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kStaleAfterSeconds);
+    const QFileInfoList beside =
+        target.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& part : beside) {
+        const QString name = part.fileName();
+        if (!name.startsWith(prefix) || part.isSymLink()) continue;
+        const QString mark = name.mid(prefix.size());
+        if (QUuid::fromString(mark).isNull() ||
+            mark != QUuid::fromString(mark).toString(QUuid::WithoutBraces))
+            continue;
+        if (part.lastModified().toUTC() >= before) continue;
+        if (::unlink(QFile::encodeName(part.absoluteFilePath()).constData()) == 0)
+            qCInfo(lcPlatform).noquote() << "Removed a stale part:" << part.absoluteFilePath();
+    }
 }
 
 bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite) {
@@ -209,6 +234,7 @@ bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite
     if (QFileInfo(target).isDir()) return failed(copying, to, kExists);
     if (hostReadOnly(target)) return failed(copying, to, kReadOnly);
     // The old file stays whole until the new one is complete on the disk.
+    removeStaleTemporaries(target);
     const QByteArray temporary = QFile::encodeName(temporaryBeside(target));
     if (!exclusive::copyDurably(QFile::encodeName(source), temporary))
         return failedWithErrno(copying, to, errno);
@@ -285,6 +311,7 @@ bool PosixFiles::writeAll(const QString& path, const QByteArray& bytes) {
     const QByteArray target = QFile::encodeName(through.isEmpty() ? host : through);
     const mode_t mode =
         existed && ::stat(target.constData(), &old) == 0 ? old.st_mode & 07777 : 0666;
+    removeStaleTemporaries(QFile::decodeName(target));
     const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(target)));
     if (!exclusive::writeDurably(temporary, bytes, mode))
         return failedWithErrno(QStringLiteral("Writing"), path, errno);

@@ -11,6 +11,11 @@ namespace zepa {
 // over `path`, so that a failed copy keeps the old file and no other file, nor another copy to
 // the same place, is touched.
 QString temporaryBeside(const QString& path);
+// Removes what earlier writes of `path` (a host path) left beside it when they were killed or
+// their share went away: files named as temporaryBeside names them for this very path, and
+// untouched for a quarter of an hour. A write in flight, on this PC or another PC at the same
+// share, touches its part all the time; nothing else bears the name.
+void removeStaleTemporaries(const QString& path);
 
 // Whether `host` is a link that leads (over any further links) out of the folder holding it.
 // Writes refuse such a link: the save folder is the pupil's, and a link planted there must

@@ -64,6 +64,7 @@ public:
     }
     // Unbuffered: a full disk is told by the write that meets it.
     bool open() {
+        removeStaleTemporaries(target);
         return part.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
     }
     void take() {
