@@ -635,6 +635,15 @@ void TForm1::WebBrowser1CommandStateChange(int Command, bool Enable) {
 
 void TForm1::WebBrowser1DocumentComplete() {
     endFirstPageHold();
+    if (revived_) {
+        revived_ = false;
+        // The part of the view that shows the new page process's pictures is drawn only when
+        // something asks for it: with another window over ZEPA's and the pointer still, nothing
+        // does, and the page stays white once that window goes.
+        WebBrowser1->update();
+        for (QWidget* part : WebBrowser1->findChildren<QWidget*>())
+            part->update();
+    }
     // Only the whole page's completion reaches here: frames finish inside it.
     if (firstPageLoaded) {
         // From the event loop, after this page's own handling.
@@ -695,6 +704,7 @@ void TForm1::WebBrowser1RenderProcessTerminated(
     case PageRevival::Step::ReloadPage:
         connect(&revivalTimer_, &QTimer::timeout, this, [this] {
             if (closing_) return;
+            revived_ = true;
             WebBrowser1->reload();
         });
         break;
@@ -702,6 +712,7 @@ void TForm1::WebBrowser1RenderProcessTerminated(
         connect(&revivalTimer_, &QTimer::timeout, this, [this] {
             if (closing_) return;
             qCInfo(lcShell) << "The page keeps dying: back to the start page";
+            revived_ = true;
             MATE(QStringLiteral("このページは開けませんでした"),
                  QStringLiteral("最初のページにもどります"));
             navigate(state_.SYOKIURL);
