@@ -10,9 +10,11 @@
 #include "platform/posix/IconvCodec.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -398,4 +400,61 @@ TEST_F(SilentShare, AProjectArrivingWhenTheShareStopsIsWholeOrAbsent) {
         EXPECT_TRUE(added.contains(first));
         EXPECT_FALSE(added.contains(second)) << "nothing stands under the abandoned name";
     }
+}
+
+// The teacher's check of the material on the share, its server stopped under the check and
+// started again: the check waits, then gives the report it gives on a share that never
+// stopped, and leaves the share as it was.
+TEST_F(SilentShare, TheCheckWaitsForTheShareAndReportsAsEver) {
+    ASSERT_TRUE(startPageGoingTo());
+    const auto tree = [&] {
+        QStringList found;
+        QDirIterator it(share.serverFolder() + u("/P"), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        found.sort();
+        return found;
+    };
+    const auto check = [&](QProcess& process) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        // The program itself is not on the share: one started from a silent share never runs.
+        process.start(builtProgram(QStringLiteral("zepa")), {QStringLiteral("--check"), P});
+        return process.waitForStarted(10000);
+    };
+    // The share stopped before the check's first look: the mount knows nothing of it yet.
+    const QStringList before = tree();
+    cable.pull();
+    QProcess stopped;
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(check(stopped));
+    // A thread of the check waits for the mount's answer.
+    const auto hung = [&] {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(stopped.processId());
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile wchan(tasks + u'/' + task + QStringLiteral("/wchan"));
+            if (wchan.open(QIODevice::ReadOnly) && wchan.readAll() == "request_wait_answer")
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(hung, 10000)) << "the check never waited for the share";
+    const qint64 hungAfter = took.elapsed();
+    cable.plugIn();
+    ASSERT_TRUE(stopped.state() == QProcess::NotRunning || stopped.waitForFinished(60000));
+    std::printf("the check waited for the share after %lld ms and ended %lld ms after its start\n",
+                static_cast<long long>(hungAfter), static_cast<long long>(took.elapsed()));
+    const QByteArray report = stopped.readAllStandardOutput();
+    EXPECT_TRUE(report.contains("教材のチェック")) << report.toStdString();
+
+    QProcess calm;
+    ASSERT_TRUE(check(calm));
+    ASSERT_TRUE(calm.waitForFinished(60000));
+    EXPECT_EQ(stopped.exitCode(), calm.exitCode());
+    EXPECT_EQ(calm.readAllStandardOutput(), report);
+    EXPECT_EQ(tree(), before);
 }
