@@ -27,7 +27,7 @@ QString usageLogText(const QString& programFile, const QString& vunoFolder,
            timeField(endText) + QLatin1Char('\r');
 }
 
-UsageLogEnd FormClose(const MainState& state, TextFiles& text, Platform& platform,
+UsageLogEnd FormClose(const MainState& state, const TextFiles& text, Platform& platform,
                       MainWindowPort& window, const CloseSteps& steps) {
     window.MATE(QStringLiteral("おわります"), QStringLiteral("--- おまちください ---"));
     if (steps.leaveScreen) steps.leaveScreen();
@@ -53,7 +53,7 @@ struct LogAnswer {
 
 } // namespace
 
-UsageLogEnd writeUsageLog(const MainState& state, TextFiles& text, Platform& platform,
+UsageLogEnd writeUsageLog(const MainState& state, const TextFiles& text, Platform& platform,
                           std::chrono::milliseconds wait, const std::function<void()>& serve) {
     if (state.DVD) return UsageLogEnd::Left;
     // Before the save folder exists there is no run to describe, and a log relative to
@@ -88,9 +88,9 @@ UsageLogEnd writeUsageLog(const MainState& state, TextFiles& text, Platform& pla
             lock.unlock();
             serve();
             lock.lock();
-            if (answer->done) break;
         }
-        answer->answered.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(20)));
+        answer->answered.wait_until(lock, std::min(deadline, now + std::chrono::milliseconds(20)),
+                                    [&] { return answer->done; });
     }
     return answer->stored ? UsageLogEnd::Left : UsageLogEnd::DiskFull;
 }

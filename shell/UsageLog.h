@@ -46,12 +46,12 @@ struct CloseSteps {
 // The main window's close handler: the goodbye notice and, in classroom mode, the usage
 // log. Nothing is written on a read-only medium, before the save folder was composed, or
 // over an existing log.
-UsageLogEnd FormClose(const MainState& state, TextFiles& text, Platform& platform,
+UsageLogEnd FormClose(const MainState& state, const TextFiles& text, Platform& platform,
                       MainWindowPort& window, const CloseSteps& steps = {});
 // The close handler's log alone, for a close that has no time or no display for the notice.
 // Where the files may hang, the write runs on a worker thread and is waited for at most
 // `wait`, `serve` being called meanwhile.
-UsageLogEnd writeUsageLog(const MainState& state, TextFiles& text, Platform& platform,
+UsageLogEnd writeUsageLog(const MainState& state, const TextFiles& text, Platform& platform,
                           std::chrono::milliseconds wait = kUsageLogWait,
                           const std::function<void()>& serve = {});
 
