@@ -465,11 +465,14 @@ void TForm1::SpeedButton9MouseDown(Qt::MouseButtons buttons) {
 }
 
 void TForm1::SpeedButton7MouseUp() {
-    afterRelease([this] { sideBar_.openWorks(); });
+    afterRelease([this] {
+        if (filter_.foldersAnswer()) sideBar_.openWorks();
+    });
 }
 
 void TForm1::SpeedButton9MouseUp() {
     afterRelease([this] {
+        if (!filter_.foldersAnswer()) return;
         // What a web page wrote would start the next run with no click: it is not clipped.
         if (!state_.RFLG && addressWrittenByTheWeb()) {
             qCInfo(lcNavigation).noquote()
@@ -509,11 +512,11 @@ void TForm1::SpeedButton10Click() {
 }
 
 void TForm1::SpeedButton13Click() {
-    sideBar_.switchVunoMenu(true);
+    if (filter_.foldersAnswer()) sideBar_.switchVunoMenu(true);
 }
 
 void TForm1::SpeedButton14Click() {
-    sideBar_.switchVunoMenu(false);
+    if (filter_.foldersAnswer()) sideBar_.switchVunoMenu(false);
 }
 
 QString TForm1::addressText() const {

@@ -153,6 +153,7 @@ protected:
 
     static constexpr int kFirstPage = 6;
     static constexpr int kNewWork = 266;
+    static constexpr int kOpenWorks = 331;
 
     SambaShare share;
     Xvfb display;
@@ -296,6 +297,34 @@ TEST_F(SilentShare, NewWorkWaitsForTheShareAndTheCloseDoesNot) {
     const QString text = zepa::IconvCodec("CP932").decode(read(works + u("/ZEPADATE.csv")));
     EXPECT_EQ(text.split(QStringLiteral("\r\n")).size(), 5) << text.toStdString();
     EXPECT_EQ(onServer().filter(u(".zepa-copy-")), QStringList());
+}
+
+// The works dialog asked for while the share is silent: the notice instead of a frozen window,
+// and the dialog at the next click once the share answers.
+TEST_F(SilentShare, TheWorksButtonSaysTheShareIsSilentAndWorksOnceItAnswers) {
+    // The start page hands over to a web page: once that is asked for, the browser is done
+    // with the share's pages.
+    ScriptedHttpServer server;
+    server.answer(QStringLiteral("/web.html"),
+                  Answer::with(200, "<!DOCTYPE html><title>web</title>").as("text/html"));
+    ASSERT_TRUE(startPageGoingTo(server.url(QStringLiteral("/web.html"))));
+    ProgramRun run(display, layout);
+    const quint32 window = start(run);
+    ASSERT_NE(window, 0u) << run.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !server.requests().empty(); }, kStartTimeout));
+    cable.pull();
+    sideBar(window, kOpenWorks);
+    ASSERT_TRUE(waitFor([&] { return run.output().contains("No answer from"); }, 10000))
+        << run.output().toStdString();
+    EXPECT_TRUE(screen.windowsNamed(u("VUNOの作品")).isEmpty());
+    cable.plugIn();
+    sideBar(window, kOpenWorks);
+    const quint32 dialog = screen.waitForWindowTitled(u("VUNOの作品"), 20000);
+    EXPECT_NE(dialog, 0u) << "no works dialog once the share answers";
+    if (dialog != 0) screen.pressKey(dialog, QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return screen.windowsNamed(u("VUNOの作品")).isEmpty(); }, 10000));
+    expectCloseAnswered(screen, window, "after the works dialog");
+    EXPECT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
 }
 
 // A project arrives in the save folder on the share, fetched from the web or, in classroom
