@@ -209,7 +209,10 @@ void removeStaleTemporaries(const QString& path) {
         if (QUuid::fromString(mark).isNull() ||
             mark != QUuid::fromString(mark).toString(QUuid::WithoutBraces))
             continue;
-        if (part.lastModified().toUTC() >= before) continue;
+        // A time the file system does not know counts as now: such a part is never taken for
+        // an abandoned one.
+        const QDateTime written = part.lastModified().toUTC();
+        if (!written.isValid() || written.toSecsSinceEpoch() <= 0 || written >= before) continue;
         if (::unlink(QFile::encodeName(part.absoluteFilePath()).constData()) == 0)
             qCInfo(lcPlatform).noquote() << "Removed a stale part:" << part.absoluteFilePath();
     }
