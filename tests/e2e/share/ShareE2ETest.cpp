@@ -59,9 +59,14 @@ struct PulledCable {
     explicit PulledCable(const SambaShare& share) : share_(share) {}
     ~PulledCable() { plugIn(); }
     void pull() {
-        stopped_ = processTree(share_.serverPid());
-        for (qint64 pid : stopped_)
-            ::kill(static_cast<pid_t>(pid), SIGSTOP);
+        // The server first, then its children: a child it forks while they are counted is
+        // found in the second count, and a stopped server forks no more.
+        for (int count = 0; count < 2; ++count)
+            for (const qint64 pid : processTree(share_.serverPid()))
+                if (!stopped_.contains(pid)) {
+                    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+                    stopped_ << pid;
+                }
     }
     void plugIn() {
         for (qint64 pid : stopped_)
