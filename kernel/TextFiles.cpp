@@ -117,10 +117,14 @@ void TextFiles::BSAVE(const QString& path, const QString& text, TextEncoding enc
 }
 
 bool TextFiles::BSAVE1(const QString& path, const QString& text) {
+    return files_.writeAll(path, linesInAnsi(text));
+}
+
+QByteArray TextFiles::linesInAnsi(const QString& text) const {
     QString out;
     for (const QString& line : splitLines(text))
         out += line + QLatin1String("\r\n");
-    return files_.writeAll(path, ansi_.encode(out));
+    return ansi_.encode(out);
 }
 
 } // namespace zepa

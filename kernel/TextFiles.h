@@ -28,6 +28,8 @@ public:
     // Each line of `text` followed by CR LF, in the ANSI code page. Failures are ignored.
     // False when the file could not be written (the files' errorString says why).
     bool BSAVE1(const QString& path, const QString& text);
+    // The bytes BSAVE1 writes for `text`.
+    QByteArray linesInAnsi(const QString& text) const;
 
     TextEncoding encoding() const { return encoding_; }
 

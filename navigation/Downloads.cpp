@@ -9,6 +9,7 @@
 
 #include <QRandomGenerator>
 #include <QTimer>
+#include <thread>
 
 namespace zepa {
 
@@ -40,7 +41,8 @@ const int kCancelOfferMs = 1000;
 } // namespace
 
 Downloads::Downloads(MainState& state, Platform& platform, MainWindowPort& window, TextFiles& text)
-    : state_(state), platform_(platform), window_(window), text_(text) {
+    : state_(state), platform_(platform), window_(window), text_(text),
+      reply_(std::make_shared<WorkerReply>()) {
     platform_.transfers.setProblemReport([this](const QString&, FetchProblem problem) {
         if (!closing_)
             window_.MATE(problem == FetchProblem::DiskFull ? kFullDiskFetch : kTooLarge, QString());
@@ -55,6 +57,7 @@ Downloads::Downloads(MainState& state, Platform& platform, MainWindowPort& windo
 
 Downloads::~Downloads() {
     platform_.transfers.setProblemReport({});
+    reply_->cut();
 }
 
 void Downloads::fetchStarted() {
@@ -130,8 +133,7 @@ void Downloads::CopyURL(const QString& SourceFile, const QString& DestFile, cons
     }
     if (closing_) return;
     if (isLocalSource(SourceFile)) {
-        const bool stored = FFCOPY(CutNN(SourceFile), dest);
-        later([settle, stored] { settle(stored); });
+        copyThen(CutNN(SourceFile), dest, settle);
         return;
     }
     fetchStarted();
@@ -154,19 +156,53 @@ bool Downloads::landsInItsFolder(const QString& dest) const {
     return root.isEmpty() || platform_.files.staysInside(root, dest);
 }
 
-bool Downloads::FFCOPY(const QString& FromF, const QString& ToF) {
-    if (platform_.files.fileExists(ToF)) return true;
-    switch (platform_.files.copyNewFile(FromF, ToF)) {
+namespace {
+
+struct CopyOutcome {
+    bool stored = false;
+    bool diskFull = false;
+};
+
+CopyOutcome copyOnce(Files& files, const QString& FromF, const QString& ToF) {
+    if (files.fileExists(ToF)) return {true};
+    switch (files.copyNewFile(FromF, ToF)) {
     case NewFile::Created:
-        if (platform_.files.isReadOnly(ToF)) platform_.files.clearReadOnly(ToF);
-        return true;
+        if (files.isReadOnly(ToF)) files.clearReadOnly(ToF);
+        return {true};
     case NewFile::Taken: // another pupil's copy came first: it is the same file
-        return platform_.files.fileExists(ToF);
+        return {files.fileExists(ToF)};
     case NewFile::Failed:
-        if (platform_.files.diskFull()) window_.MATE(kFullDiskCopy, QString());
         break;
     }
-    return false;
+    return {false, files.diskFull()};
+}
+
+} // namespace
+
+bool Downloads::FFCOPY(const QString& FromF, const QString& ToF) {
+    const CopyOutcome outcome = copyOnce(platform_.files, FromF, ToF);
+    if (outcome.diskFull) window_.MATE(kFullDiskCopy, QString());
+    return outcome.stored;
+}
+
+void Downloads::copyThen(const QString& FromF, const QString& ToF, const Done& done) {
+    if (closing_) return;
+    std::unique_ptr<Files> worker = platform_.files.forWorkerThread();
+    if (!worker) {
+        const bool stored = FFCOPY(FromF, ToF);
+        later([done, stored] { done(stored); });
+        return;
+    }
+    // Detached: a copy hung in a share whose server stopped answering must not hold the
+    // window, nor its close.
+    std::thread([files = std::move(worker), reply = reply_, FromF, ToF, done, this] {
+        const CopyOutcome outcome = copyOnce(*files, FromF, ToF);
+        reply->post([this, outcome, done] {
+            if (closing_) return;
+            if (outcome.diskFull) window_.MATE(kFullDiskCopy, QString());
+            done(outcome.stored);
+        });
+    }).detach();
 }
 
 void Downloads::VUNODL(const QString& S1, const QString& S2, const std::function<void()>& done) {

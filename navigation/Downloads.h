@@ -3,6 +3,7 @@
 #include "kernel/MainState.h"
 #include "kernel/MainWindowPort.h"
 #include "kernel/TextFiles.h"
+#include "kernel/WorkerReply.h"
 #include "navigation/Manifest.h"
 #include "platform/Platform.h"
 
@@ -31,6 +32,9 @@ public:
     void CopyURL(const QString& SourceFile, const QString& DestFile, const Done& done);
     // Copies a local file unless the target exists; true when the target exists afterwards.
     bool FFCOPY(const QString& FromF, const QString& ToF);
+    // FFCOPY on a worker thread where the files may hang (a share whose server stopped
+    // answering); `done` runs from the event loop, unless the close comes first.
+    void copyThen(const QString& FromF, const QString& ToF, const Done& done);
     // Installs what a web manifest lists into VUNO's folder, one file after the other,
     // keeping files that are there already. `done` runs after the last.
     void VUNODL(const QString& S1, const QString& S2, const std::function<void()>& done);
@@ -94,6 +98,7 @@ private:
     int fetching_ = 0;
     bool cancelOffered_ = false;
     QTimer cancelOffer_;
+    std::shared_ptr<WorkerReply> reply_;
 };
 
 } // namespace zepa

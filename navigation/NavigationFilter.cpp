@@ -75,6 +75,19 @@ NavigationFilter::JobPtr NavigationFilter::prepare(const NavigationRequest& requ
     return job;
 }
 
+const QString NavigationFilter::kSilentFolder =
+    QStringLiteral("保存する場所が応答しません。しばらく待ってから、もう一度おしてください。");
+
+bool NavigationFilter::foldersAnswer() {
+    for (const QString& folder : {state_.ZEPAHOZON, state_.KIJUNDIR}) {
+        if (folder.isEmpty() || platform_.files.answersWithin(folder, kAnswerWaitMs)) continue;
+        qCInfo(lcNavigation).noquote() << "No answer from" << folder;
+        window_.MATE(kSilentFolder, QString());
+        return false;
+    }
+    return true;
+}
+
 bool NavigationFilter::decide(const NavigationRequest& request) {
     if (request.mainFrame && request.kind == NavigationKind::Typed && !passMark_.isEmpty()) {
         // Only the navigation this filter sent off itself goes through unasked: the main frame's,
@@ -83,6 +96,7 @@ bool NavigationFilter::decide(const NavigationRequest& request) {
         passMark_.clear();
         if (ours) return true;
     }
+    if (!foldersAnswer()) return false;
     const JobPtr job = prepare(request);
     const LinkDecision& decision = job->decision;
     if (decision.webPageToLocal) {
@@ -240,11 +254,21 @@ void NavigationFilter::fetchThen(const QString& source, const QString& destinati
 void NavigationFilter::project(const JobPtr& job) {
     try {
         if (job->local()) {
-            QString path = job->path();
+            const QString path = job->path();
             if (state_.DL && !state_.ZEPAHOZON.isEmpty()) {
                 const QString copy = state_.ZEPAHOZON + lastPart(path);
                 if (hidesCharacters(copy)) return;
-                if (downloads_.FFCOPY(path, copy)) path = copy;
+                // The copy may meet a share whose server stopped answering: off this thread.
+                downloads_.copyThen(path, copy, [this, job, path, copy](bool copied) {
+                    if (!serve()) return;
+                    try {
+                        openers_.SHELLVUNOE(state_.VUNOEXE, copied ? copy : path);
+                    } catch (const ZepaError& error) {
+                        qCInfo(lcNavigation).noquote() << "Project not opened:" << error.message();
+                        runFrom(job, NavigationRow::Material);
+                    }
+                });
+                return;
             }
             openers_.SHELLVUNOE(state_.VUNOEXE, path);
             return;

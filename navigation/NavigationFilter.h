@@ -43,6 +43,15 @@ public:
     // held it already, so that nothing was fetched. The name shows its hidden characters.
     static QString startQuestion(const QString& programName, bool alreadyPresent = false);
 
+    // What the pupil is told when the save folder's or the material's share does not answer.
+    static const QString kSilentFolder;
+    // How long a click waits for that answer.
+    static constexpr int kAnswerWaitMs = 1000;
+
+    // False, with the notice, when the save folder or the material's folder gives no answer:
+    // every call into them would hold the window, the browser's own look at a local page too.
+    bool foldersAnswer();
+
 private:
     struct Job;
     using JobPtr = std::shared_ptr<const Job>;

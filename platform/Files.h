@@ -118,6 +118,14 @@ public:
     virtual std::unique_ptr<Files> forWorkerThread() const { return nullptr; }
     // True when that failure was a full disk or an exhausted quota.
     virtual bool diskFull() const { return false; }
+    // False when the folder's file system gives no answer within `waitMs`, as a share whose
+    // server stopped answering does; a call into it would hold the caller until it answers.
+    // Asked again while the last question is still unanswered, false at once.
+    virtual bool answersWithin(const QString& folder, int waitMs) const {
+        (void)folder;
+        (void)waitMs;
+        return true;
+    }
 };
 
 } // namespace zepa

@@ -31,7 +31,8 @@ public:
     virtual void fetch(const QString& address, const QString& file, const QByteArray& userAgent,
                        const Progress& progress, const Done& done) = 0;
     // Ends every running fetch at once: their temporary files are removed and their `done`
-    // never runs. For the program's close, and for the pupil's cancel.
+    // never runs. For the program's close, and for the pupil's cancel. A temporary file on a
+    // share whose server stopped answering goes once the share answers again.
     virtual void abortAll() = 0;
 
     // Told, from the event loop and before `done(false)`, when a fetch stopped for one of the

@@ -5,10 +5,7 @@
 #include "platform/BrowserAddress.h"
 #include "platform/LocalTarget.h"
 
-#include <QMetaObject>
-#include <QObject>
 #include <QSet>
-#include <mutex>
 #include <thread>
 
 namespace zepa {
@@ -85,34 +82,13 @@ QString claimNewWork(Files& files, const QString& folder, const QByteArray& cont
             return workName(n);
 }
 
-// Where a worker hands its outcome to the window's thread. The side bar's end takes the
-// receiver away under the lock, so that a worker still hung then never reaches it.
-struct WorkerReply {
-    std::mutex mutex;
-    QObject* receiver = nullptr;
-    std::unique_ptr<QObject> owned;
-
-    void post(std::function<void()> done) {
-        const std::lock_guard lock(mutex);
-        if (receiver) QMetaObject::invokeMethod(receiver, std::move(done), Qt::QueuedConnection);
-    }
-};
-
 SideBar::SideBar(MainState& state, TextFiles& text, Platform& platform, MainWindowPort& window,
                  Openers& openers)
     : state_(state), text_(text), platform_(platform), window_(window), openers_(openers),
-      reply_(std::make_shared<WorkerReply>()) {
-    reply_->owned = std::make_unique<QObject>();
-    reply_->receiver = reply_->owned.get();
-}
+      reply_(std::make_shared<WorkerReply>()) {}
 
 SideBar::~SideBar() {
-    {
-        const std::lock_guard lock(reply_->mutex);
-        reply_->receiver = nullptr;
-    }
-    // Deleted on this thread, with the answers still queued to it; no worker reaches it now.
-    reply_->owned.reset();
+    reply_->cut();
 }
 
 bool SideBar::refuseWithoutSaveFolder() {
@@ -165,6 +141,9 @@ void SideBar::newWork() {
 
 void SideBar::newWorkClaimed(const QString& name, bool failed) {
     claiming_ = false;
+    // The close still serves events while it waits for the usage log: a claim that answers
+    // then keeps its file and starts nothing for a window that has gone.
+    if (window_.closing()) return;
     if (failed) {
         platform_.dialogs.message(QStringLiteral("保存フォルダに新しい作品を作れませんでした。"));
         return;

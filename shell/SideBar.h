@@ -3,6 +3,7 @@
 #include "kernel/MainState.h"
 #include "kernel/MainWindowPort.h"
 #include "kernel/TextFiles.h"
+#include "kernel/WorkerReply.h"
 #include "launcher/Openers.h"
 #include "platform/Platform.h"
 
@@ -23,8 +24,6 @@ QString clipButtonHint(bool clipSet);
 // The open-clip button shown with its hint while a clip file exists, else hidden with the
 // hint of the start page it then opens.
 void showOpenClipButton(MainWindowPort& window, bool shown);
-
-struct WorkerReply;
 
 // What the side bar's and the address bar's buttons do, apart from the page commands and the
 // drawing board. While the start-up has not composed the save folder, the actions that need

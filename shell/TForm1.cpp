@@ -250,11 +250,24 @@ void TForm1::closeEvent(QCloseEvent* event) {
         // Before the goodbye notice serves events: an unfinished transfer must not end as
         // a success, nor start what its caller queued after it.
         logic_->downloads.shutDown();
-        guarded([this] {
-            if (quietClose_)
-                writeUsageLog(state_, text_, platform_);
-            else
-                FormClose(state_, text_, platform_, *this);
+        // A hover armed just before must not open the drawing board over the screen after it.
+        Timer1.stop();
+        // The close is answered at once: the window goes before the log, which a save folder
+        // on a share whose server stopped answering may hold for long. The notice paints and
+        // closes itself meanwhile; a click has nothing left to reach.
+        const auto serve = [] {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        };
+        guarded([this, &serve] {
+            UsageLogEnd end = UsageLogEnd::Left;
+            if (quietClose_) {
+                hide();
+                end = writeUsageLog(state_, text_, platform_, kUsageLogWait, serve);
+            } else {
+                end = FormClose(state_, text_, platform_, *this, {[this] { hide(); }, serve});
+            }
+            if (end == UsageLogEnd::NoAnswer)
+                qCInfo(lcShell) << "The save folder did not answer: no usage log";
         });
     }
     event->accept();
@@ -402,6 +415,7 @@ void TForm1::endFirstPageHold() {
 }
 
 void TForm1::SpeedButton1Click() {
+    if (!logic_->filter.foldersAnswer()) return;
     navigate(state_.SYOKIURL);
 }
 
@@ -410,11 +424,13 @@ void TForm1::SpeedButton2Click() {
         platform_.feedback.beep();
         return;
     }
+    if (!logic_->filter.foldersAnswer()) return;
     origins_.pupilStepsHistory();
     WebBrowser1->back();
 }
 
 void TForm1::SpeedButton3Click() {
+    if (!logic_->filter.foldersAnswer()) return;
     origins_.pupilStepsHistory();
     WebBrowser1->reload();
 }
@@ -424,6 +440,7 @@ void TForm1::SpeedButton4Click() {
         platform_.feedback.beep();
         return;
     }
+    if (!logic_->filter.foldersAnswer()) return;
     origins_.pupilStepsHistory();
     WebBrowser1->forward();
 }
@@ -453,11 +470,14 @@ void TForm1::SpeedButton9MouseDown(Qt::MouseButtons buttons) {
 }
 
 void TForm1::SpeedButton7MouseUp() {
-    afterRelease([this] { logic_->sideBar.openWorks(); });
+    afterRelease([this] {
+        if (logic_->filter.foldersAnswer()) logic_->sideBar.openWorks();
+    });
 }
 
 void TForm1::SpeedButton9MouseUp() {
     afterRelease([this] {
+        if (!logic_->filter.foldersAnswer()) return;
         // What a web page wrote would start the next run with no click: it is not clipped.
         if (!state_.RFLG && addressWrittenByTheWeb()) {
             qCInfo(lcNavigation).noquote()
@@ -492,16 +512,16 @@ void TForm1::SpeedButton10Click() {
     const QString target = logic_->sideBar.clipTarget();
     if (target.isEmpty())
         platform_.feedback.beep();
-    else
+    else if (logic_->filter.foldersAnswer())
         navigate(target);
 }
 
 void TForm1::SpeedButton13Click() {
-    logic_->sideBar.switchVunoMenu(true);
+    if (logic_->filter.foldersAnswer()) logic_->sideBar.switchVunoMenu(true);
 }
 
 void TForm1::SpeedButton14Click() {
-    logic_->sideBar.switchVunoMenu(false);
+    if (logic_->filter.foldersAnswer()) logic_->sideBar.switchVunoMenu(false);
 }
 
 QString TForm1::addressText() const {
@@ -509,6 +529,7 @@ QString TForm1::addressText() const {
 }
 
 void TForm1::SpeedButton11Click() {
+    if (!logic_->filter.foldersAnswer()) return;
     // Text a page wrote goes where that page itself could go, and no further.
     navigateAs(Edit2.text(), addressWriter_);
 }
@@ -629,6 +650,15 @@ void TForm1::WebBrowser1CommandStateChange(int Command, bool Enable) {
 
 void TForm1::WebBrowser1DocumentComplete() {
     endFirstPageHold();
+    if (revived_) {
+        revived_ = false;
+        // The part of the view that shows the new page process's pictures is drawn only when
+        // something asks for it: with another window over ZEPA's and the pointer still, nothing
+        // does, and the page stays white once that window goes.
+        WebBrowser1->update();
+        for (QWidget* part : WebBrowser1->findChildren<QWidget*>())
+            part->update();
+    }
     // Only the whole page's completion reaches here: frames finish inside it.
     if (!firstPageLoaded_) {
         firstPageLoaded_ = true;
@@ -695,6 +725,7 @@ void TForm1::WebBrowser1RenderProcessTerminated(
     case PageRevival::Step::ReloadPage:
         connect(&revivalTimer_, &QTimer::timeout, this, [this] {
             if (closing_) return;
+            revived_ = true;
             WebBrowser1->reload();
         });
         break;
@@ -702,6 +733,7 @@ void TForm1::WebBrowser1RenderProcessTerminated(
         connect(&revivalTimer_, &QTimer::timeout, this, [this] {
             if (closing_) return;
             qCInfo(lcShell) << "The page keeps dying: back to the start page";
+            revived_ = true;
             MATE(QStringLiteral("このページは開けませんでした"),
                  QStringLiteral("最初のページにもどります"));
             navigate(state_.SYOKIURL);

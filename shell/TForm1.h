@@ -134,6 +134,7 @@ private:
     // Brings a page back whose process died.
     QTimer revivalTimer_;
     PageRevival revival_;
+    bool revived_ = false; ///< the page now loading replaces one whose process died
     QElapsedTimer revivalClock_;
 
     MainState& state_;

@@ -100,6 +100,7 @@ Outcome createNew(const QByteArray& path, const QByteArray& bytes, mode_t mode) 
     // A name that is taken already costs no write.
     struct stat present {};
     if (::lstat(path.constData(), &present) == 0) return taken();
+    removeStaleTemporaries(QFile::decodeName(path));
     const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(path)));
     if (!writeDurably(temporary, bytes, mode)) return failedWith(errno);
     const Outcome moved = moveNew(temporary, path);
@@ -159,6 +160,7 @@ Outcome copyNew(const QByteArray& from, const QByteArray& to) {
     // A name that is taken already costs no copy.
     struct stat present {};
     if (::lstat(to.constData(), &present) == 0) return taken();
+    removeStaleTemporaries(QFile::decodeName(to));
     const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(to)));
     if (!copyDurably(from, temporary)) return failedWith(errno);
     const Outcome moved = moveNew(temporary, to);

@@ -4,6 +4,7 @@
 #include "platform/posix/ExclusiveFiles.h"
 
 #include <QCollator>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +12,13 @@
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace zepa {
@@ -77,7 +82,37 @@ bool leadsOutOfItsFolder(const QString& host) {
            !isWithin(resolvedHost(info.absolutePath()), resolvedHost(info.absoluteFilePath()));
 }
 
-PosixFiles::PosixFiles(PathMapper mapper) : mapper_(std::move(mapper)) {}
+struct PosixFiles::Question {
+    std::mutex mutex;
+    std::condition_variable answered;
+    bool open = false;
+};
+
+PosixFiles::PosixFiles(PathMapper mapper)
+    : question_(std::make_shared<Question>()), mapper_(std::move(mapper)) {}
+
+bool PosixFiles::answersWithin(const QString& folder, int waitMs) const {
+    const QString host = hostPath(folder);
+    if (host.isEmpty()) return true;
+    const std::shared_ptr<Question> question = question_;
+    std::unique_lock lock(question->mutex);
+    // One question at a time: a thread held in the silent mount stays held until it answers.
+    if (question->open) return false;
+    question->open = true;
+    // A name nobody has: neither the client's cache nor its list of the folder can answer for
+    // the server.
+    const QByteArray probe = QFile::encodeName(host + QStringLiteral("/.zepa-probe-") +
+                                               QUuid::createUuid().toString(QUuid::WithoutBraces));
+    std::thread([question, probe] {
+        struct stat info {};
+        (void)::stat(probe.constData(), &info);
+        const std::lock_guard answered(question->mutex);
+        question->open = false;
+        question->answered.notify_all();
+    }).detach();
+    return question->answered.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                       [&] { return !question->open; });
+}
 
 std::unique_ptr<Files> PosixFiles::forWorkerThread() const {
     return std::make_unique<PosixFiles>(mapper_);
@@ -151,9 +186,36 @@ bool PosixFiles::canCreateIn(const QString& folder) {
     return true;
 }
 
+namespace {
+const QString kTemporaryMark = QStringLiteral(".zepa-copy-");
+// Longer than any pause of a write in flight: a fetch that receives nothing for 30 s fails.
+constexpr qint64 kStaleAfterSeconds = 15 * 60;
+} // namespace
+
 QString temporaryBeside(const QString& path) {
-    return path + QStringLiteral(".zepa-copy-") +
-           QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return path + kTemporaryMark + QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+void removeStaleTemporaries(const QString& path) {
+    const QFileInfo target(path);
+    const QString prefix = target.fileName() + kTemporaryMark;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-kStaleAfterSeconds);
+    const QFileInfoList beside =
+        target.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo& part : beside) {
+        const QString name = part.fileName();
+        if (!name.startsWith(prefix) || part.isSymLink()) continue;
+        const QString mark = name.mid(prefix.size());
+        if (QUuid::fromString(mark).isNull() ||
+            mark != QUuid::fromString(mark).toString(QUuid::WithoutBraces))
+            continue;
+        // A time the file system does not know counts as now: such a part is never taken for
+        // an abandoned one.
+        const QDateTime written = part.lastModified().toUTC();
+        if (!written.isValid() || written.toSecsSinceEpoch() <= 0 || written >= before) continue;
+        if (::unlink(QFile::encodeName(part.absoluteFilePath()).constData()) == 0)
+            qCInfo(lcPlatform).noquote() << "Removed a stale part:" << part.absoluteFilePath();
+    }
 }
 
 bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite) {
@@ -175,6 +237,7 @@ bool PosixFiles::copyFile(const QString& from, const QString& to, bool overwrite
     if (QFileInfo(target).isDir()) return failed(copying, to, kExists);
     if (hostReadOnly(target)) return failed(copying, to, kReadOnly);
     // The old file stays whole until the new one is complete on the disk.
+    removeStaleTemporaries(target);
     const QByteArray temporary = QFile::encodeName(temporaryBeside(target));
     if (!exclusive::copyDurably(QFile::encodeName(source), temporary))
         return failedWithErrno(copying, to, errno);
@@ -251,6 +314,7 @@ bool PosixFiles::writeAll(const QString& path, const QByteArray& bytes) {
     const QByteArray target = QFile::encodeName(through.isEmpty() ? host : through);
     const mode_t mode =
         existed && ::stat(target.constData(), &old) == 0 ? old.st_mode & 07777 : 0666;
+    removeStaleTemporaries(QFile::decodeName(target));
     const QByteArray temporary = QFile::encodeName(temporaryBeside(QFile::decodeName(target)));
     if (!exclusive::writeDurably(temporary, bytes, mode))
         return failedWithErrno(QStringLiteral("Writing"), path, errno);

@@ -3,12 +3,19 @@
 #include "platform/Files.h"
 #include "platform/PathMapper.h"
 
+#include <memory>
+
 namespace zepa {
 
 // A name beside `path` that no file has: a replacement is written there in full, then renamed
 // over `path`, so that a failed copy keeps the old file and no other file, nor another copy to
 // the same place, is touched.
 QString temporaryBeside(const QString& path);
+// Removes what earlier writes of `path` (a host path) left beside it when they were killed or
+// their share went away: files named as temporaryBeside names them for this very path, and
+// untouched for a quarter of an hour. A write in flight, on this PC or another PC at the same
+// share, touches its part all the time; nothing else bears the name.
+void removeStaleTemporaries(const QString& path);
 
 // Whether `host` is a link that leads (over any further links) out of the folder holding it.
 // Writes refuse such a link: the save folder is the pupil's, and a link planted there must
@@ -46,8 +53,12 @@ public:
     QString errorString() const override { return error_; }
     bool diskFull() const override { return diskFull_; }
     std::unique_ptr<Files> forWorkerThread() const override;
+    bool answersWithin(const QString& folder, int waitMs) const override;
 
 private:
+    struct Question;
+    std::shared_ptr<Question> question_;
+
     // Keeps and logs the reason; returns false for the caller to pass on.
     bool failed(const QString& operation, const QString& path, const QString& reason);
     // The same for a failing system call.

@@ -10,9 +10,11 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSemaphore>
 #include <QThread>
 #include <QUrl>
 #include <cerrno>
+#include <mutex>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -62,6 +64,7 @@ public:
     }
     // Unbuffered: a full disk is told by the write that meets it.
     bool open() {
+        removeStaleTemporaries(target);
         return part.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
     }
     void take() {
@@ -152,10 +155,28 @@ public:
 
 } // namespace
 
+struct QtTransfers::Link {
+    // Posts `work(owner)` to the owner's thread unless the owner has gone.
+    template <typename Work> void post(Work work) {
+        const std::lock_guard lock(mutex);
+        if (!owner) return;
+        QMetaObject::invokeMethod(
+            owner, [to = owner, work = std::move(work)] { work(to); }, Qt::QueuedConnection);
+    }
+    std::mutex mutex;
+    QtTransfers* owner = nullptr;
+};
+
+namespace {
+// How long the window waits for the transfer thread to drop its fetches. The thread answers
+// at once unless a write into a hung share holds it; the window must not wait for that.
+const int kAbortWaitMs = 1000;
+} // namespace
+
 // Lives on the transfer thread; owns the network manager and the jobs there.
 class QtTransfers::Engine : public QObject {
 public:
-    explicit Engine(QtTransfers* owner) : owner_(owner) {}
+    explicit Engine(std::shared_ptr<QtTransfers::Link> link) : link_(std::move(link)) {}
 
     void start(quint64 id, const QUrl& url, const QString& target, const QByteArray& userAgent,
                int stallTimeoutMs, bool withProgress, const QtTransfers::Bounds& bounds) {
@@ -187,11 +208,10 @@ public:
         connect(job->reply, &QNetworkReply::readyRead, job, [job] { job->take(); });
         if (withProgress)
             connect(job->reply, &QNetworkReply::downloadProgress, job,
-                    [owner = owner_, id](qint64 received, qint64 total) {
-                        QMetaObject::invokeMethod(
-                            owner,
-                            [owner, id, received, total] { owner->report(id, received, total); },
-                            Qt::QueuedConnection);
+                    [link = link_, id](qint64 received, qint64 total) {
+                        link->post([id, received, total](QtTransfers* owner) {
+                            owner->report(id, received, total);
+                        });
                     });
         connect(job->reply, &QNetworkReply::finished, job, [this, job] {
             const bool stored = job->complete() && job->store();
@@ -215,28 +235,36 @@ private:
         const std::optional<FetchProblem> problem = stored ? std::nullopt : job->problem;
         jobs_.erase(id);
         delete job;
-        QMetaObject::invokeMethod(
-            owner_, [owner = owner_, id, stored, problem] { owner->settle(id, stored, problem); },
-            Qt::QueuedConnection);
+        link_->post(
+            [id, stored, problem](QtTransfers* owner) { owner->settle(id, stored, problem); });
     }
 
-    QtTransfers* owner_;
+    std::shared_ptr<QtTransfers::Link> link_;
     QNetworkAccessManager* manager_ = nullptr;
     std::map<quint64, Job*> jobs_;
 };
 
-QtTransfers::QtTransfers(const Files& files) : files_(files), engine_(new Engine(this)) {
+QtTransfers::QtTransfers(const Files& files)
+    : files_(files), link_(std::make_shared<Link>()), worker_(new QThread),
+      engine_(new Engine(link_)) {
+    link_->owner = this;
     QNetworkProxyFactory::setUseSystemConfiguration(true);
-    worker_.setObjectName(QStringLiteral("transfers"));
-    engine_->moveToThread(&worker_);
-    connect(&worker_, &QThread::finished, engine_, &QObject::deleteLater);
-    worker_.start();
+    worker_->setObjectName(QStringLiteral("transfers"));
+    engine_->moveToThread(worker_);
+    connect(worker_, &QThread::finished, engine_, &QObject::deleteLater);
+    worker_->start();
 }
 
 QtTransfers::~QtTransfers() {
     QtTransfers::abortAll();
-    worker_.quit();
-    worker_.wait();
+    {
+        const std::lock_guard lock(link_->mutex);
+        link_->owner = nullptr;
+    }
+    worker_->quit();
+    // A thread held in a hung share is left to the process's end, which takes it along; its
+    // late outcomes reach no one.
+    if (worker_->wait(QDeadlineTimer(kAbortWaitMs))) delete worker_;
 }
 
 void QtTransfers::fetch(const QString& address, const QString& file, const QByteArray& userAgent,
@@ -279,9 +307,17 @@ void QtTransfers::report(quint64 id, qint64 received, qint64 total) {
 
 void QtTransfers::abortAll() {
     waiting_.clear();
-    // Waits until every temporary file is gone.
+    // Waits until every temporary file is gone, unless a call into a hung share holds the
+    // thread: then they go when it returns.
+    const auto dropped = std::make_shared<QSemaphore>();
     QMetaObject::invokeMethod(
-        engine_, [engine = engine_] { engine->abortAll(); }, Qt::BlockingQueuedConnection);
+        engine_,
+        [engine = engine_, dropped] {
+            engine->abortAll();
+            dropped->release();
+        },
+        Qt::QueuedConnection);
+    dropped->tryAcquire(1, kAbortWaitMs);
 }
 
 } // namespace zepa

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QThread>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace zepa {
@@ -49,8 +50,13 @@ private:
     void settle(quint64 id, bool stored, std::optional<FetchProblem> problem);
     void report(quint64 id, qint64 received, qint64 total);
 
+    // What the transfer thread answers to; cut when this object goes, because the thread may
+    // outlive it, held in a call into a share whose server stopped answering.
+    struct Link;
+
     const Files& files_;
-    QThread worker_;
+    std::shared_ptr<Link> link_;
+    QThread* worker_;
     Engine* engine_;
     std::map<quint64, Waiting> waiting_;
     quint64 nextId_ = 0;

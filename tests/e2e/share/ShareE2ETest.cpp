@@ -10,9 +10,11 @@
 #include "platform/posix/IconvCodec.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -57,9 +59,14 @@ struct PulledCable {
     explicit PulledCable(const SambaShare& share) : share_(share) {}
     ~PulledCable() { plugIn(); }
     void pull() {
-        stopped_ = processTree(share_.serverPid());
-        for (qint64 pid : stopped_)
-            ::kill(static_cast<pid_t>(pid), SIGSTOP);
+        // The server first, then its children: a child it forks while they are counted is
+        // found in the second count, and a stopped server forks no more.
+        for (int count = 0; count < 2; ++count)
+            for (const qint64 pid : processTree(share_.serverPid()))
+                if (!stopped_.contains(pid)) {
+                    ::kill(static_cast<pid_t>(pid), SIGSTOP);
+                    stopped_ << pid;
+                }
     }
     void plugIn() {
         for (qint64 pid : stopped_)
@@ -84,6 +91,83 @@ struct PulledCable {
     }
     const SambaShare& share_;
     QList<qint64> stopped_;
+};
+
+// The close box pressed once: the window leaves the screen within a few seconds, whatever the
+// share does. The time is printed for the record.
+void expectCloseAnswered(const Screen& screen, quint32 window, const char* when) {
+    QElapsedTimer answer;
+    answer.start();
+    ASSERT_TRUE(screen.requestClose(window));
+    const bool closed = waitFor([&] { return screen.windowsNamed(u("作品")).isEmpty(); }, 60000);
+    std::printf("close answered after %lld ms %s\n", static_cast<long long>(answer.elapsed()),
+                when);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(answer.elapsed(), 5000);
+}
+
+// A classroom copy of ZEPA on the share, with a display, the stand-in VUNO's log and a cable
+// to pull: where each case of a server that stops answering begins.
+class SilentShare : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(share.failure(), QString());
+        ASSERT_TRUE(display.ok()) << "Xvfb did not start";
+        ASSERT_TRUE(layOutClassroomCopy(P));
+    }
+    // The start page, which sends the browser to `target` once it has loaded, when given.
+    bool startPageGoingTo(const QString& target = {}) const {
+        const QString script =
+            target.isEmpty()
+                ? QString()
+                : QStringLiteral("<script>setTimeout(function () { location.href = '%1'; }, "
+                                 "300);</script>")
+                      .arg(target);
+        return put(P + QStringLiteral("/index.html"),
+                   (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                                   "<title>start</title></head><body><h1>start</h1>") +
+                    script + QStringLiteral("</body></html>"))
+                       .toUtf8());
+    }
+    // ZEPA started from the share; its main window, 0 when none came.
+    quint32 start(ProgramRun& run) const {
+        run.setDrives(kDrive + u'=' + share.mounted());
+        run.start(P + QStringLiteral("/_zepa"), P);
+        return screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
+    }
+    // A click on the side-bar button at `top`, the pointer coming from the page as a hand's
+    // does.
+    void sideBar(quint32 window, int top) const {
+        const QRect frame = screen.geometry(window);
+        screen.move(frame.x() + frame.width() / 2, frame.y() + frame.height() / 2);
+        screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + top + 20);
+    }
+    QStringList projects() const {
+        return logLines(vunos.path, QStringLiteral("arg")).filter(u(".vnx"));
+    }
+    // The stand-in's window would lie over the side bar.
+    void endVunos() const {
+        for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
+            ::kill(pid.toInt(), SIGKILL);
+    }
+    QStringList onServer() const {
+        return QDir(works).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    // A copy or a fetch writes its part beside the name.
+    bool arriving() const { return !onServer().filter(u(".zepa-copy-")).isEmpty(); }
+
+    static constexpr int kFirstPage = 6;
+    static constexpr int kNewWork = 266;
+    static constexpr int kOpenWorks = 331;
+
+    SambaShare share;
+    Xvfb display;
+    Layout layout;
+    Screen screen{display};
+    VunoLog vunos{layout.host(QStringLiteral("vuno.log"))};
+    const QString P = share.mounted() + QStringLiteral("/P");
+    const QString works = share.serverFolder() + u("/P/作品");
+    PulledCable cable{share};
 };
 
 } // namespace
@@ -155,8 +239,8 @@ TEST(ShareE2E, AClassroomRunFromAShareKeepsEveryFileOnTheServer) {
         waitFor([&] { return read(served + u("/作品/clip.txt")) == clipped.toUtf8(); }, 20000))
         << read(served + u("/作品/clip.txt")).toStdString();
 
-    // The classroom usage log, written at close.
-    ASSERT_TRUE(screen.closeWindow(window));
+    // The classroom usage log, written at close, the window gone at once.
+    expectCloseAnswered(screen, window, "with the share's server answering");
     ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
     EXPECT_EQ(run.exitCode(), 0);
     const QString text = zepa::IconvCodec("CP932").decode(read(served + u("/作品/ZEPADATE.csv")));
@@ -171,21 +255,8 @@ TEST(ShareE2E, AClassroomRunFromAShareKeepsEveryFileOnTheServer) {
 // The server stops answering while a pupil asks for new work: once it answers again the next
 // new work opens without a restart; a close while it hangs starts no VUNO for the abandoned
 // claim, and the share is left with whole works only.
-TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
-    SambaShare share;
-    ASSERT_EQ(share.failure(), QString());
-    Xvfb display;
-    ASSERT_TRUE(display.ok()) << "Xvfb did not start";
-    Layout layout;
-    Screen screen{display};
-    const VunoLog vunos(layout.host(QStringLiteral("vuno.log")));
-    const QString P = share.mounted() + QStringLiteral("/P");
-    const QString works = share.serverFolder() + u("/P/作品");
-    ASSERT_TRUE(layOutClassroomCopy(P));
-    ASSERT_TRUE(put(P + QStringLiteral("/index.html"), "<!DOCTYPE html><title>start</title>"));
-    const auto projects = [&] {
-        return logLines(vunos.path, QStringLiteral("arg")).filter(u(".vnx"));
-    };
+TEST_F(SilentShare, NewWorkWaitsForTheShareAndTheCloseDoesNot) {
+    ASSERT_TRUE(startPageGoingTo());
     const auto wholeWorks = [&] {
         QStringList found;
         for (const QFileInfo& file :
@@ -194,51 +265,33 @@ TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
                          (read(file.filePath()) == "; new work\r\n" ? "" : " (broken)");
         return found;
     };
-
     ProgramRun run(display, layout);
-    run.setDrives(kDrive + u'=' + share.mounted());
-    run.start(P + QStringLiteral("/_zepa"), P);
-    const quint32 window = screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
+    const quint32 window = start(run);
     ASSERT_NE(window, 0u) << run.output().toStdString();
-    const QRect frame = screen.geometry(window);
-    const auto newWork = [&] {
-        screen.click(frame.x() + frame.width() - 20, frame.y() + 24 + 266 + 20);
-    };
 
     // The cable pulled under a new work, plugged in again: the same window makes the next one.
-    PulledCable cable(share);
     cable.pull();
-    newWork();
+    sideBar(window, kNewWork);
     ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
         << "no request reached the server";
     cable.plugIn();
     ASSERT_TRUE(waitFor([&] { return projects().size() == 1; }, 60000))
         << run.output().toStdString();
-    // The stand-in's window would lie over the side bar.
-    for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
-        ::kill(pid.toInt(), SIGKILL);
-    newWork();
+    endVunos();
+    sideBar(window, kNewWork);
     ASSERT_TRUE(waitFor([&] { return projects().size() == 2; }, 20000))
         << run.output().toStdString() << projects().join(u(" ")).toStdString();
     EXPECT_EQ(projects(), (QStringList{P + u("/作品/NEW1.vnx"), P + u("/作品/NEW2.vnx")}));
-    for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
-        ::kill(pid.toInt(), SIGKILL);
+    endVunos();
 
     // Pulled again, and the pupil closes the window while the share hangs.
     cable.pull();
-    newWork();
+    sideBar(window, kNewWork);
     ASSERT_TRUE(waitFor([&] { return cable.requestWaiting(); }, 10000))
         << "no request reached the server";
-    QElapsedTimer answer;
-    answer.start();
-    ASSERT_TRUE(screen.requestClose(window));
-    const bool closed = waitFor([&] { return screen.windowsNamed(u("作品")).isEmpty(); }, 60000);
-    const qint64 closeMs = answer.elapsed();
-    std::printf("close answered after %lld ms with the share's server stopped\n",
-                static_cast<long long>(closeMs));
-    // The close itself still waits for the usage log, written into the hung save folder at the
-    // goodbye; the claim no longer adds to it.
-    EXPECT_TRUE(closed);
+    // Neither the claim nor the usage log, both waiting on the hung save folder, holds it.
+    expectCloseAnswered(screen, window, "with the share's server stopped");
+    // The server answers again while the process waits for the log: the log is left.
     cable.plugIn();
     EXPECT_TRUE(run.waitForExit(60000)) << run.output().toStdString();
     EXPECT_EQ(projects().size(), 2) << "VUNO is not started for a work the window no longer serves";
@@ -246,4 +299,196 @@ TEST(ShareE2E, AShareThatStopsAnsweringLeavesTheWindowAnswering) {
     EXPECT_TRUE(left == (QStringList{u("NEW1.vnx"), u("NEW2.vnx")}) ||
                 left == (QStringList{u("NEW1.vnx"), u("NEW2.vnx"), u("NEW3.vnx")}))
         << left.join(u(", ")).toStdString();
+    const QString text = zepa::IconvCodec("CP932").decode(read(works + u("/ZEPADATE.csv")));
+    EXPECT_EQ(text.split(QStringLiteral("\r\n")).size(), 5) << text.toStdString();
+    EXPECT_EQ(onServer().filter(u(".zepa-copy-")), QStringList());
+}
+
+// The works dialog asked for while the share is silent: the notice instead of a frozen window,
+// and the dialog at the next click once the share answers.
+TEST_F(SilentShare, TheWorksButtonSaysTheShareIsSilentAndWorksOnceItAnswers) {
+    // The start page hands over to a web page: once that is asked for, the browser is done
+    // with the share's pages.
+    ScriptedHttpServer server;
+    server.answer(QStringLiteral("/web.html"),
+                  Answer::with(200, "<!DOCTYPE html><title>web</title>").as("text/html"));
+    ASSERT_TRUE(startPageGoingTo(server.url(QStringLiteral("/web.html"))));
+    ProgramRun run(display, layout);
+    const quint32 window = start(run);
+    ASSERT_NE(window, 0u) << run.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !server.requests().empty(); }, kStartTimeout));
+    cable.pull();
+    sideBar(window, kOpenWorks);
+    ASSERT_TRUE(waitFor([&] { return run.output().contains("No answer from"); }, 10000))
+        << run.output().toStdString();
+    EXPECT_TRUE(screen.windowsNamed(u("VUNOの作品")).isEmpty());
+    cable.plugIn();
+    sideBar(window, kOpenWorks);
+    const quint32 dialog = screen.waitForWindowTitled(u("VUNOの作品"), 20000);
+    EXPECT_NE(dialog, 0u) << "no works dialog once the share answers";
+    if (dialog != 0) screen.pressKey(dialog, QStringLiteral("Escape"));
+    ASSERT_TRUE(waitFor([&] { return screen.windowsNamed(u("VUNOの作品")).isEmpty(); }, 10000));
+    expectCloseAnswered(screen, window, "after the works dialog");
+    EXPECT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
+}
+
+// A project arrives in the save folder on the share, fetched from the web or, in classroom
+// mode, copied from the material, when the server stops answering. The window answers
+// meanwhile: a click on the first page says the share is silent. A cable plugged in again lets
+// the project arrive whole, and the next clicks work in the same window. A close while it
+// hangs is answered at once and leaves no half project under its name.
+TEST_F(SilentShare, AProjectArrivingWhenTheShareStopsIsWholeOrAbsent) {
+    ScriptedHttpServer server;
+    // About three seconds of bytes from the web, a large file from the material: time to pull
+    // the cable while they flow.
+    const QByteArray small(64 * 1024, 'x');
+    const QByteArray large(96 << 20, 'y');
+    for (const char* name : {"/w/web1.vnx", "/w/web2.vnx"})
+        server.answer(QString::fromLatin1(name), Answer::with(200, small).slow(1024, 40));
+    const QString served = share.serverFolder() + u("/P");
+    ASSERT_TRUE(put(served + u("/local1.vnx"), large));
+    ASSERT_TRUE(put(served + u("/local2.vnx"), large));
+    struct Case {
+        const char* how;
+        QString link; ///< the start page's target, with "%1" for the run
+        QString name;
+        QByteArray body;
+        bool partMayStay; ///< a copy's thread ends with the process, its part beside the name
+    };
+    const Case cases[] = {
+        {"fetch", server.url(QStringLiteral("/w/web%1.vnx")), QStringLiteral("web%1.vnx"), small,
+         false},
+        {"copy", QStringLiteral("local%1.vnx"), QStringLiteral("local%1.vnx"), large, true},
+    };
+    ProgramRun* running = nullptr;
+    const auto silent = [&] { return running->output().contains("No answer from"); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const QString first = c.name.arg(1);
+        const QString second = c.name.arg(2);
+        const QStringList had = onServer();
+        const qsizetype before = projects().size();
+        ASSERT_TRUE(startPageGoingTo(c.link.arg(1)));
+        {
+            ProgramRun run(display, layout);
+            running = &run;
+            const quint32 window = start(run);
+            ASSERT_NE(window, 0u) << run.output().toStdString();
+            ASSERT_TRUE(waitFor([&] { return arriving(); }, 20000))
+                << onServer().join(u(", ")).toStdString();
+            cable.pull();
+            // The refusal also shows that the server is silent: its last request may have been
+            // read whole before it stopped, and then none waits at it.
+            sideBar(window, kFirstPage);
+            ASSERT_TRUE(waitFor(silent, 10000)) << run.output().toStdString();
+            cable.plugIn();
+            ASSERT_TRUE(waitFor([&] { return projects().size() == before + 1; }, 60000))
+                << run.output().toStdString();
+            EXPECT_EQ(projects().last(), P + u("/作品/") + first);
+            EXPECT_EQ(QFileInfo(works + u'/' + first).size(), c.body.size());
+            endVunos();
+            // The next clicks on the share: a new work, and the first page, whose script opens
+            // the project that came before.
+            sideBar(window, kNewWork);
+            ASSERT_TRUE(waitFor([&] { return projects().size() == before + 2; }, 20000))
+                << run.output().toStdString();
+            EXPECT_TRUE(projects().last().startsWith(P + u("/作品/NEW")));
+            endVunos();
+            sideBar(window, kFirstPage);
+            ASSERT_TRUE(waitFor([&] { return projects().size() == before + 3; }, 20000))
+                << run.output().toStdString();
+            EXPECT_EQ(projects().last(), P + u("/作品/") + first);
+            endVunos();
+            ASSERT_TRUE(screen.closeWindow(window));
+            ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
+        }
+
+        ASSERT_TRUE(startPageGoingTo(c.link.arg(2)));
+        ProgramRun run(display, layout);
+        running = &run;
+        const quint32 window = start(run);
+        ASSERT_NE(window, 0u) << run.output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return arriving(); }, 20000))
+            << onServer().join(u(", ")).toStdString();
+        cable.pull();
+        sideBar(window, kFirstPage);
+        ASSERT_TRUE(waitFor(silent, 10000)) << run.output().toStdString();
+        expectCloseAnswered(screen, window,
+                            qPrintable(QStringLiteral("with the server stopped mid-") + c.how));
+        cable.plugIn();
+        EXPECT_TRUE(run.waitForExit(60000)) << run.output().toStdString();
+        running = nullptr;
+        EXPECT_EQ(projects().size(), before + 3) << "the abandoned project opens nothing";
+        QStringList added = onServer();
+        for (const QString& name : had)
+            added.removeAll(name);
+        std::printf("added on the server by the %s: %s\n", c.how,
+                    added.join(u(", ")).toUtf8().constData());
+        const QStringList parts = added.filter(u(".zepa-copy-"));
+        for (const QString& part : parts)
+            added.removeAll(part);
+        if (!c.partMayStay) {
+            EXPECT_EQ(parts, QStringList());
+        }
+        EXPECT_EQ(added.filter(u(".vnx")).size(), 2) << "the first project and the new work";
+        EXPECT_TRUE(added.contains(first));
+        EXPECT_FALSE(added.contains(second)) << "nothing stands under the abandoned name";
+    }
+}
+
+// The teacher's check of the material on the share, its server stopped under the check and
+// started again: the check waits, then gives the report it gives on a share that never
+// stopped, and leaves the share as it was.
+TEST_F(SilentShare, TheCheckWaitsForTheShareAndReportsAsEver) {
+    ASSERT_TRUE(startPageGoingTo());
+    const auto tree = [&] {
+        QStringList found;
+        QDirIterator it(share.serverFolder() + u("/P"), QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << it.next();
+        found.sort();
+        return found;
+    };
+    const auto check = [&](QProcess& process) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        process.setProcessEnvironment(env);
+        // The program itself is not on the share: one started from a silent share never runs.
+        process.start(builtProgram(QStringLiteral("zepa")), {QStringLiteral("--check"), P});
+        return process.waitForStarted(10000);
+    };
+    // The share stopped before the check's first look: the mount knows nothing of it yet.
+    const QStringList before = tree();
+    cable.pull();
+    QProcess stopped;
+    QElapsedTimer took;
+    took.start();
+    ASSERT_TRUE(check(stopped));
+    // A thread of the check waits for the mount's answer.
+    const auto hung = [&] {
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(stopped.processId());
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile wchan(tasks + u'/' + task + QStringLiteral("/wchan"));
+            if (wchan.open(QIODevice::ReadOnly) && wchan.readAll() == "request_wait_answer")
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitFor(hung, 10000)) << "the check never waited for the share";
+    const qint64 hungAfter = took.elapsed();
+    cable.plugIn();
+    ASSERT_TRUE(stopped.state() == QProcess::NotRunning || stopped.waitForFinished(60000));
+    std::printf("the check waited for the share after %lld ms and ended %lld ms after its start\n",
+                static_cast<long long>(hungAfter), static_cast<long long>(took.elapsed()));
+    const QByteArray report = stopped.readAllStandardOutput();
+    EXPECT_TRUE(report.contains("教材のチェック")) << report.toStdString();
+
+    QProcess calm;
+    ASSERT_TRUE(check(calm));
+    ASSERT_TRUE(calm.waitForFinished(60000));
+    EXPECT_EQ(stopped.exitCode(), calm.exitCode());
+    EXPECT_EQ(calm.readAllStandardOutput(), report);
+    EXPECT_EQ(tree(), before);
 }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <set>
@@ -184,4 +185,33 @@ TEST_F(PageRevivalE2E, APageThatKeepsDyingGivesWayToTheStartPage) {
     ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
     EXPECT_TRUE(run.unexpectedMessages().isEmpty())
         << run.unexpectedMessages().join(u'\n').toStdString();
+}
+
+// The page dies while VUNO's window lies over ZEPA's and comes back under it. Once VUNO's
+// window goes, the page shows, though the pointer never moved: a white window would hold no
+// card for the pupil's next click.
+TEST_F(PageRevivalE2E, APageRevivedUnderVunosWindowShowsOnceUncovered) {
+    ProgramRun run(display, layout, &opener);
+    run.start(program, layout.host(QStringLiteral("P")));
+    const quint32 window = screen.waitForWindow(layout.win(u("P/作品/")), kStartTimeout);
+    ASSERT_NE(window, 0u) << run.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return loads(QStringLiteral("start")) == 1; }, kStartTimeout));
+    const QRect place = screen.geometry(window);
+    const QPoint card(place.x() + 200, place.y() + 24 + 20 + 60);
+    const QString shot = layout.host(QStringLiteral("shot.png"));
+    const auto cardShows = [&] {
+        return screen.screenshot(shot) && QImage(shot).pixel(card) == qRgb(0x88, 0xcc, 0x88);
+    };
+    ASSERT_TRUE(waitFor(cardShows, 10000)) << "the card was never drawn";
+    clickCard(window, 20);
+    ASSERT_TRUE(waitFor([&] { return vunoOpened(1); }, 20000)) << run.output().toStdString();
+    ASSERT_TRUE(waitFor([&] { return !cardShows(); }, 10000)) << "VUNO's window left the card bare";
+
+    ASSERT_TRUE(killPage(run)) << "no page process found below zepa";
+    ASSERT_TRUE(waitFor([&] { return loads(QStringLiteral("start")) == 2; }, 3000))
+        << run.output().toStdString();
+    endVunos();
+    EXPECT_TRUE(waitFor(cardShows, 3000)) << "the revived page stayed white";
+    ASSERT_TRUE(screen.closeWindow(window));
+    ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
 }

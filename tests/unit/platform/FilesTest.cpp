@@ -1,7 +1,10 @@
 #include "fakes/TempDir.h"
 #include "platform/posix/PosixFiles.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace zepa;
@@ -176,4 +179,57 @@ TEST_F(FilesTest, APathStaysInsideItsFolderOnlyWithEveryStepAndLinkFollowed) {
         EXPECT_EQ(files.staysInside(save, save + "\\" + QLatin1String(c.path)), c.inside) << c.path;
     EXPECT_FALSE(files.staysInside(save, dir.win("outside\\x.txt")));
     EXPECT_FALSE(files.staysInside("\\\\server\\share", "\\\\server\\share\\x"));
+}
+
+// A write killed halfway, or cut off by its share, leaves its part beside the name. The next
+// write of that name removes such parts once they have lain untouched for long, and nothing else.
+TEST_F(FilesTest, TheNextWriteOfANameRemovesItsOwnStaleParts) {
+    const QString uuid = QStringLiteral("0f8fad5b-d9cb-469f-a165-70867728950e");
+    const QString other = QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7");
+    const QDateTime old = QDateTime::currentDateTime().addSecs(-3600);
+    struct Case {
+        const char* why;
+        QString name;
+        bool stale; ///< left untouched for an hour
+        bool removed;
+    } cases[] = {
+        {"a killed write's part", "w.vnx.zepa-copy-" + uuid, true, true},
+        {"a write in flight, maybe on another PC", "w.vnx.zepa-copy-" + other, false, false},
+        {"another name's part", "x.vnx.zepa-copy-" + uuid, true, false},
+        {"a pupil's file of a like name", "w.vnx.zepa-copy-mine", true, false},
+        {"a mark that only begins like ours", "w.vnx.zepa-copy-" + uuid + ".bak", true, false},
+        {"a name that holds ours", "aw.vnx.zepa-copy-" + uuid, true, false},
+    };
+    const struct Write {
+        const char* how;
+        std::function<bool()> write;
+    } writes[] = {
+        {"replaced whole", [&] { return files.writeAll(dir.win("w.vnx"), "new"); }},
+        {"created new",
+         [&] { return files.createNewFile(dir.win("w.vnx"), "new") == NewFile::Created; }},
+        {"copied new",
+         [&] {
+             return files.copyNewFile(dir.win("from.vnx"), dir.win("w.vnx")) == NewFile::Created;
+         }},
+        {"copied over",
+         [&] { return files.copyFile(dir.win("from.vnx"), dir.win("w.vnx"), true); }},
+    };
+    for (const Write& w : writes) {
+        QDir(dir.host()).removeRecursively();
+        QDir().mkpath(dir.host());
+        dir.write("from.vnx", "new");
+        if (QByteArray(w.how) == "copied over") dir.write("w.vnx", "old");
+        for (const Case& c : cases) {
+            dir.write(c.name, "part");
+            if (c.stale) {
+                QFile part(dir.host(c.name));
+                ASSERT_TRUE(part.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(part.setFileTime(old, QFileDevice::FileModificationTime));
+            }
+        }
+        ASSERT_TRUE(w.write()) << w.how;
+        EXPECT_EQ(dir.read("w.vnx"), "new") << w.how;
+        for (const Case& c : cases)
+            EXPECT_EQ(dir.exists(c.name), !c.removed) << w.how << ": " << c.why;
+    }
 }

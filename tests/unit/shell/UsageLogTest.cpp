@@ -3,7 +3,12 @@
 #include "fakes/SmallDisk.h"
 #include "fakes/TempDir.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <condition_variable>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 using namespace zepa;
 using namespace zepa::testing;
@@ -90,4 +95,83 @@ TEST_F(UsageLogTest, AFullDiskKeepsTheLogOutAndSaysSo) {
     EXPECT_EQ(dir.read("作品/NEW1.vnx"), "work");
     EXPECT_EQ(QDir(dir.host("作品")).entryList(QDir::Files | QDir::Hidden),
               QStringList({"filler", "NEW1.vnx"}));
+}
+
+namespace {
+
+// The server behind the save folder's share: it stops answering until it is let go again.
+struct StoppedServer {
+    void wait() {
+        std::unique_lock lock(mutex);
+        reached = true;
+        answers.wait(lock, [this] { return !stopped; });
+    }
+    void answer() {
+        const std::lock_guard lock(mutex);
+        stopped = false;
+        answers.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable answers;
+    bool stopped = true;
+    bool reached = false;
+};
+
+// A worker's calls into the share wait for its server; the window's own calls never reach it.
+class HangingShareFiles : public PosixFiles {
+public:
+    explicit HangingShareFiles(std::shared_ptr<StoppedServer> server)
+        : PosixFiles(PathMapper()), server_(std::move(server)) {}
+    bool fileExists(const QString& path) const override {
+        server_->wait();
+        return PosixFiles::fileExists(path);
+    }
+    bool writeAll(const QString& path, const QByteArray& bytes) override {
+        server_->wait();
+        return PosixFiles::writeAll(path, bytes);
+    }
+
+private:
+    std::shared_ptr<StoppedServer> server_;
+};
+class FilesOnAStoppedShare : public PosixFiles {
+public:
+    FilesOnAStoppedShare() : PosixFiles(PathMapper()) {}
+    std::unique_ptr<Files> forWorkerThread() const override {
+        return std::make_unique<HangingShareFiles>(server);
+    }
+    std::shared_ptr<StoppedServer> server = std::make_shared<StoppedServer>();
+};
+
+} // namespace
+
+// The close box pressed while the share hangs: the window goes after the notice, the close
+// ends after its wait, and the log still comes once the server answers while the process lives.
+TEST_F(UsageLogTest, AHungSaveFolderHoldsTheCloseNoLongerThanItsWait) {
+    FilesOnAStoppedShare files;
+    const Platform own = test.platform();
+    Platform onShare{files,      own.ansi,      own.shell,   own.processes, own.transfers,
+                     own.screen, own.clipboard, own.dialogs, own.feedback,  own.desktop};
+    QStringList steps;
+    int served = 0;
+    QElapsedTimer took;
+    took.start();
+    const UsageLogEnd end = FormClose(state, text, onShare, window,
+                                      {[&] { steps << "left with " + window.notices.join(','); },
+                                       [&] { ++served; }, std::chrono::milliseconds(300)});
+    EXPECT_EQ(end, UsageLogEnd::NoAnswer);
+    EXPECT_GE(took.elapsed(), 300);
+    EXPECT_LT(took.elapsed(), 3000);
+    EXPECT_EQ(steps, QStringList{QString::fromUtf8("left with おわります|--- おまちください ---")});
+    EXPECT_GT(served, 0) << "the window's events are served while it waits";
+    EXPECT_TRUE(files.server->reached);
+    EXPECT_EQ(window.notices.size(), 1) << "no message for a log that may still come";
+    EXPECT_FALSE(dir.exists("作品/ZEPADATE.csv"));
+
+    files.server->answer();
+    const QDeadlineTimer deadline(10000);
+    while (!dir.exists("作品/ZEPADATE.csv") && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(dir.read("作品/ZEPADATE.csv").endsWith("10:45:59\r\n"))
+        << "the end is the close's moment, not the write's";
 }
