@@ -29,8 +29,9 @@ gate_layers() {
 }
 
 gate_tidy() {
-    [ -f build/compile_commands.json ] || { echo "build/ is missing: build first" >&2; return 1; }
-    production_sources | xargs -P "$(nproc)" -n 4 clang-tidy-14 -p build --quiet
+    local sources
+    mapfile -t sources < <(production_sources)
+    bash scripts/run-tidy.sh -- "${sources[@]}"
 }
 
 gate_cppcheck() {
