@@ -16,6 +16,8 @@ while [ $# -gt 0 ] && [ "$1" != -- ]; do options+=("$1"); shift; done
 [ $# -gt 0 ] || exit 0
 
 mkdir -p "$TIDY_CACHE"
+commands=$(mktemp)
+trap 'rm -f "$commands"' EXIT
 TIDY_OPTIONS=$(printf '%s\n' "${options[@]}")
 TIDY_SALT=$({ clang-tidy-14 --version; cat .clang-tidy; echo "$TIDY_OPTIONS"; } | sha256sum | cut -d' ' -f1)
 export TIDY_OPTIONS TIDY_SALT
@@ -23,7 +25,7 @@ export TIDY_OPTIONS TIDY_SALT
 # For each source: its folder and the command that lists every file its compilation reads, the
 # build's own command with the compiler's output swapped for the list (clang's, as clang-tidy
 # parses it). A source without one command of its own is checked every time.
-python3 - "$@" >"$TIDY_CACHE/commands" <<'EOF'
+python3 - "$@" >"$commands" <<'EOF'
 import collections, json, os, shlex, sys
 entries = collections.defaultdict(list)
 for entry in json.load(open("build/compile_commands.json")):
@@ -76,9 +78,9 @@ check_one() {
 export -f check_one
 
 # Records unused for a month belong to sources long changed.
-find "$TIDY_CACHE" -maxdepth 1 -type f -name '????????????????*' -mtime +30 -delete
+find "$TIDY_CACHE" -maxdepth 1 -type f -mtime +30 -delete
 
 status=0
-tr '\t' '\0' <"$TIDY_CACHE/commands" | tr '\n' '\0' |
+tr '\t' '\0' <"$commands" | tr '\n' '\0' |
     xargs -0 -n 3 -P "$(nproc)" bash -c 'check_one "$@"' _ || status=$?
 exit $status
