@@ -29,9 +29,14 @@ gate_layers() {
 }
 
 gate_tidy() {
-    local sources
+    local sources folders root
     mapfile -t sources < <(production_sources)
-    bash scripts/run-tidy.sh -- "${sources[@]}"
+    # The headers of every folder that holds the program's sources, and only this checkout's: a
+    # folder added is checked without anyone naming it.
+    folders=$(git ls-files -- '*.cpp' '*.h' ':!tests/**' ':!bench/**' ':!fuzz/**' | grep / |
+        cut -d/ -f1 | sort -u | paste -sd '|')
+    root=$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$PWD")
+    bash scripts/run-tidy.sh --header-filter="^$root/($folders)/.*\\.h\$" -- "${sources[@]}"
 }
 
 gate_cppcheck() {
