@@ -26,6 +26,8 @@ gate_layers() {
     # Every include between folders points down the layers; the whole drawing only on a finding.
     local drawing
     drawing=$(bash scripts/include-graph.sh 2>&1) || { echo "$drawing"; return 1; }
+    # And the wall itself: in a copy, a planted widgets include is refused, its twin passes.
+    bash scripts/include-graph.sh --self-check
 }
 
 gate_tidy() {
