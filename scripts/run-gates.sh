@@ -53,16 +53,18 @@ gate_cppcheck() {
 }
 
 gate_sanitize() {
-    bash scripts/build-sanitize.sh unit_tests
+    bash scripts/build-sanitize.sh unit_tests || return 1
+    local program failed=0
     export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
     export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export QT_QPA_PLATFORM=offscreen
-    local program
+    # Every program runs, and any one failing fails the gate, not only the last.
     for program in build-sanitize/bin/unit_*; do
         echo "== $program"
-        "$program" --gtest_brief=1
+        "$program" --gtest_brief=1 || failed=1
     done
+    [ "$failed" -eq 0 ]
 }
 
 gate_fuzz() {
