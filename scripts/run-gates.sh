@@ -52,9 +52,28 @@ gate_cppcheck() {
         --suppress=missingIncludeSystem --suppress=unknownMacro --suppress=useStlAlgorithm
 }
 
+# A gate that runs programs records its clean run under a key of those programs and of the tree
+# they read (every file git knows, with its changes and the files it does not ignore), and is
+# not run again while the key stays the same: the same programs on the same inputs.
+clean_key() {
+    {
+        printf '%s\n' "$@"
+        sha256sum "$@"
+        git ls-files --stage
+        git diff --binary HEAD
+        git ls-files -z --others --exclude-standard | xargs -0 -r sha256sum
+    } | sha256sum | cut -c1-64
+}
+ran_clean() { [ "$(cat "build-sanitize/clean-$1" 2>/dev/null)" = "$2" ]; }
+
 gate_sanitize() {
     bash scripts/build-sanitize.sh unit_tests || return 1
-    local program failed=0
+    local key program failed=0
+    key=$(clean_key build-sanitize/bin/unit_*)
+    if ran_clean sanitize "$key"; then
+        echo "the same unit tests passed on the same tree before"
+        return 0
+    fi
     export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
     export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
@@ -64,11 +83,20 @@ gate_sanitize() {
         echo "== $program"
         "$program" --gtest_brief=1 || failed=1
     done
-    [ "$failed" -eq 0 ]
+    [ "$failed" -eq 0 ] || return 1
+    echo "$key" >build-sanitize/clean-sanitize
 }
 
 gate_fuzz() {
-    bash scripts/run-fuzz.sh 10
+    local seconds=10 key
+    bash scripts/build-sanitize.sh fuzz_all >/dev/null || return 1
+    key=$(clean_key build-sanitize/bin/fuzz_*)
+    if ran_clean fuzz "$key-$seconds"; then
+        echo "the same fuzz targets ran clean for ${seconds} s each on the same tree before"
+        return 0
+    fi
+    bash scripts/run-fuzz.sh "$seconds" || return 1
+    echo "$key-$seconds" >build-sanitize/clean-fuzz
 }
 
 for gate in "${gates[@]}"; do
