@@ -7,7 +7,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build g++ pkg-config git
+    cmake ninja-build g++ pkg-config git ccache
     qt6-base-dev qt6-webengine-dev libqt6webenginecore6-bin libgl-dev
     libxcb1-dev libxcb-ewmh-dev libxcb-icccm4-dev libxcb-res0-dev
     libgtest-dev libgmock-dev libgumbo-dev

@@ -26,11 +26,19 @@ gate_layers() {
     # Every include between folders points down the layers; the whole drawing only on a finding.
     local drawing
     drawing=$(bash scripts/include-graph.sh 2>&1) || { echo "$drawing"; return 1; }
+    # And the wall itself: in a copy, a planted widgets include is refused, its twin passes.
+    bash scripts/include-graph.sh --self-check
 }
 
 gate_tidy() {
-    [ -f build/compile_commands.json ] || { echo "build/ is missing: build first" >&2; return 1; }
-    production_sources | xargs -P "$(nproc)" -n 4 clang-tidy-14 -p build --quiet
+    local sources folders root
+    mapfile -t sources < <(production_sources)
+    # The headers of every folder that holds the program's sources, and only this checkout's: a
+    # folder added is checked without anyone naming it.
+    folders=$(git ls-files -- '*.cpp' '*.h' ':!tests/**' ':!bench/**' ':!fuzz/**' | grep / |
+        cut -d/ -f1 | sort -u | paste -sd '|')
+    root=$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$PWD")
+    bash scripts/run-tidy.sh --header-filter="^$root/($folders)/.*\\.h\$" -- "${sources[@]}"
 }
 
 gate_cppcheck() {
@@ -44,21 +52,51 @@ gate_cppcheck() {
         --suppress=missingIncludeSystem --suppress=unknownMacro --suppress=useStlAlgorithm
 }
 
+# A gate that runs programs records its clean run under a key of those programs and of the tree
+# they read (every file git knows, with its changes and the files it does not ignore), and is
+# not run again while the key stays the same: the same programs on the same inputs.
+clean_key() {
+    {
+        printf '%s\n' "$@"
+        sha256sum "$@"
+        git ls-files --stage
+        git diff --binary HEAD
+        git ls-files -z --others --exclude-standard | xargs -0 -r sha256sum
+    } | sha256sum | cut -c1-64
+}
+ran_clean() { [ "$(cat "build-sanitize/clean-$1" 2>/dev/null)" = "$2" ]; }
+
 gate_sanitize() {
-    bash scripts/build-sanitize.sh unit_tests
+    bash scripts/build-sanitize.sh unit_tests || return 1
+    local key program failed=0
+    key=$(clean_key build-sanitize/bin/unit_*)
+    if ran_clean sanitize "$key"; then
+        echo "the same unit tests passed on the same tree before"
+        return 0
+    fi
     export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
     export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     export QT_QPA_PLATFORM=offscreen
-    local program
+    # Every program runs, and any one failing fails the gate, not only the last.
     for program in build-sanitize/bin/unit_*; do
         echo "== $program"
-        "$program" --gtest_brief=1
+        "$program" --gtest_brief=1 || failed=1
     done
+    [ "$failed" -eq 0 ] || return 1
+    echo "$key" >build-sanitize/clean-sanitize
 }
 
 gate_fuzz() {
-    bash scripts/run-fuzz.sh 10
+    local seconds=10 key
+    bash scripts/build-sanitize.sh fuzz_all >/dev/null || return 1
+    key=$(clean_key build-sanitize/bin/fuzz_*)
+    if ran_clean fuzz "$key-$seconds"; then
+        echo "the same fuzz targets ran clean for ${seconds} s each on the same tree before"
+        return 0
+    fi
+    bash scripts/run-fuzz.sh "$seconds" || return 1
+    echo "$key-$seconds" >build-sanitize/clean-fuzz
 }
 
 for gate in "${gates[@]}"; do
