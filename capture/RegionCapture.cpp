@@ -2,6 +2,7 @@
 
 #include "capture/RegionRules.h"
 #include "kernel/InvisibleCharacters.h"
+#include "kernel/WindowsPath.h"
 #include "platform/Logging.h"
 
 #include <utility>
@@ -14,6 +15,8 @@ const QString RegionCapture::kDefaultSuffix = QStringLiteral("jpg");
 const QString RegionCapture::kRefusedFormat =
     QStringLiteral("この形式では保存できません。.jpg .jpeg .bmp .png のどれかで保存してください。");
 const QString RegionCapture::kNotSaved = QStringLiteral("保存できませんでした：");
+const QString RegionCapture::kSilentFolder =
+    QStringLiteral("保存する場所が応答しません。しばらく待ってから、もう一度おしてください。");
 const QString RegionCapture::kFullDisk =
     QStringLiteral("保存する場所がいっぱいなので、画像を保存できませんでした。");
 const QString RegionCapture::kReplaceQuestion =
@@ -68,6 +71,8 @@ void RegionCapture::HCOPY(QObject* owner) {
     const QImage NBMP = Image1.copy(R).convertToFormat(QImage::Format_RGB888);
     clipboard_.putImage(NBMP);
     feedback_.informationSound();
+    // The region is on the clipboard already: a folder that does not answer loses nothing.
+    if (!answers(saveFolder)) return;
     SaveRequest request;
     request.title = kCaption;
     request.filter = kFilter;
@@ -87,6 +92,7 @@ void RegionCapture::HCOPY(QObject* owner) {
         dialogs_.message(kRefusedFormat);
         return;
     }
+    if (!answers(folderOf(F))) return;
     const QByteArray bytes = encodePicture(NBMP, format);
     // A name that was free when the pupil chose it is claimed, never written over: another PC
     // on the same share may have saved under it since.
@@ -97,6 +103,13 @@ void RegionCapture::HCOPY(QObject* owner) {
         qCInfo(lcCapture).noquote() << "Not saved:" << F << files_.errorString();
         dialogs_.error(files_.diskFull() ? kFullDisk : kNotSaved + F);
     }
+}
+
+bool RegionCapture::answers(const QString& folder) {
+    if (folder.isEmpty() || files_.answersWithin(folder, kAnswerWaitMs)) return true;
+    qCInfo(lcCapture).noquote() << "No answer from" << folder;
+    dialogs_.message(kSilentFolder);
+    return false;
 }
 
 QString RegionCapture::confirmedFile(SaveRequest request) {

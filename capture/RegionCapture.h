@@ -29,6 +29,9 @@ public:
     static const QString kRefusedFormat;
     static const QString kNotSaved;
     static const QString kFullDisk;
+    // Said instead of the dialog or the write when the folder on a share gives no answer: a
+    // call into it would hold the window until the server answers again.
+    static const QString kSilentFolder;
     // Asked before a file is replaced; %1 is the existing file's name as the disk spells it.
     static const QString kReplaceQuestion;
 
@@ -67,6 +70,9 @@ private:
     // The file the pupil settles on, under the name it is written as; empty when cancelled.
     // A No to the question about replacing a file brings the dialog back.
     QString confirmedFile(SaveRequest request);
+    // False, after saying so, when the folder gives no answer within a second.
+    bool answers(const QString& folder);
+    static constexpr int kAnswerWaitMs = 1000;
     Files& files_;
     Clipboard& clipboard_;
     Dialogs& dialogs_;

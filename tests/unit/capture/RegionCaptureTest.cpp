@@ -4,6 +4,7 @@
 #include "fakes/TempDir.h"
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImageReader>
 #include <gtest/gtest.h>
 
@@ -339,6 +340,56 @@ TEST_F(RegionCaptureTest, AFullDiskKeepsTheOldPictureAndSaysSo) {
     EXPECT_EQ(dir.read(QStringLiteral("works/SHOT.JPG")), old);
     EXPECT_EQ(testing::listTree(dir.host(QStringLiteral("works"))),
               (QStringList{QStringLiteral("SHOT.JPG"), QStringLiteral("filler")}));
+}
+
+// The real files, but a folder on a share whose server stopped answering: each question about
+// it goes unanswered.
+class SilentFolders : public PosixFiles {
+public:
+    using PosixFiles::PosixFiles;
+    QString silent;
+    mutable QStringList asked;
+    bool answersWithin(const QString& folder, int waitMs) const override {
+        return !folder.startsWith(silent) && PosixFiles::answersWithin(folder, waitMs);
+    }
+};
+
+TEST_F(RegionCaptureTest, AFolderThatDoesNotAnswerIsSaidSoAndTheRegionStaysOnTheClipboard) {
+    SilentFolders files{PathMapper()};
+    RegionCapture region{files, test.clipboard, test.dialogs, test.feedback};
+    region.clock = capture.clock;
+    region.pupilFolder = capture.pupilFolder;
+    struct Case {
+        const char* name;
+        QString silent;      // the folder that gives no answer
+        QString chosen;      // what the pupil picks in the dialog
+        std::size_t dialogs; // how many save dialogs were shown
+        bool saved;
+    };
+    const QString works = dir.win(QStringLiteral("works")) + u'\\';
+    const QString other = dir.win(QStringLiteral("other")) + u'\\';
+    const Case cases[] = {
+        {"both answer", QStringLiteral("Q:\\nowhere\\"), other + QStringLiteral("a.jpg"), 1, true},
+        {"the save folder is silent", works, other + QStringLiteral("b.jpg"), 0, false},
+        {"the chosen folder is silent", other, other + QStringLiteral("c.jpg"), 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        files.silent = c.silent;
+        region.saveFolder = works;
+        test.dialogs.messages.clear();
+        test.dialogs.saveAs = c.chosen;
+        const std::size_t before = test.dialogs.saveRequests.size();
+        region.begin(grab);
+        region.Image1MouseDown(QPoint(5, 5), false);
+        region.Image1MouseMove(QPoint(45, 35));
+        ASSERT_TRUE(region.Image1MouseUp(nullptr));
+        EXPECT_EQ(test.clipboard.last.size(), QSize(40, 30));
+        EXPECT_EQ(test.dialogs.saveRequests.size() - before, c.dialogs);
+        EXPECT_EQ(QFileInfo::exists(files.hostPath(c.chosen)), c.saved);
+        EXPECT_EQ(test.dialogs.messages,
+                  c.saved ? QStringList() : QStringList{RegionCapture::kSilentFolder});
+    }
 }
 
 } // namespace
