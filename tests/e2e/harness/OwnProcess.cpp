@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -34,16 +35,33 @@ int pinned(qint64 pid) {
 
 } // namespace
 
-bool signalOwn(qint64 pid, int signal, const QString& marker) {
-    if (marker.isEmpty()) return false;
-    const int process = pinned(pid);
-    if (process < 0) return false;
+OwnProcess::OwnProcess(qint64 pid, const QString& marker) {
+    if (marker.isEmpty()) return;
+    descriptor_ = pinned(pid);
     // Read once the descriptor holds the process: were the id passed on meanwhile, what is
-    // read is the newcomer's, and the signal, bound to the descriptor, would find no one.
-    const bool sent = carries(pid, marker.toLocal8Bit()) &&
-                      ::syscall(SYS_pidfd_send_signal, process, signal, nullptr, 0U) == 0;
-    ::close(process);
-    return sent;
+    // read is the newcomer's, and a signal, bound to the descriptor, would find no one.
+    if (descriptor_ >= 0 && !carries(pid, marker.toLocal8Bit())) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+    }
+}
+
+OwnProcess::~OwnProcess() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool OwnProcess::signal(int signal) const {
+    return held() && ::syscall(SYS_pidfd_send_signal, descriptor_, signal, nullptr, 0U) == 0;
+}
+
+bool OwnProcess::ended() const {
+    // The descriptor reads as ready once its process has ended.
+    pollfd ready{descriptor_, POLLIN, 0};
+    return !held() || ::poll(&ready, 1, 0) != 0;
+}
+
+bool signalOwn(qint64 pid, int signal, const QString& marker) {
+    return OwnProcess(pid, marker).signal(signal);
 }
 
 bool signalOwnGroup(qint64 leader, int signal, const QString& marker) {

@@ -76,10 +76,16 @@ TEST(OwnProcess, SignalsOnlyAProcessThatCarriesTheMarker) {
         SCOPED_TRACE(c.name);
         const auto process = startSleeper(c.environment, c.command);
         ASSERT_EQ(process->state(), QProcess::Running);
+        const OwnProcess held(process->processId(), marker);
+        EXPECT_EQ(held.held(), c.signalled);
         EXPECT_EQ(signalOwn(process->processId(), SIGKILL, marker), c.signalled);
-        EXPECT_EQ(process->waitForFinished(c.signalled ? 10000 : 300), c.signalled);
         if (c.signalled) {
+            EXPECT_TRUE(waitFor([&] { return held.ended(); }, 10000));
+            EXPECT_TRUE(process->waitForFinished(10000));
             EXPECT_EQ(process->exitStatus(), QProcess::CrashExit);
+            EXPECT_FALSE(held.signal(SIGKILL)) << "the ended process is still held";
+        } else {
+            EXPECT_FALSE(process->waitForFinished(300));
         }
         process->kill();
         process->waitForFinished(10000);
