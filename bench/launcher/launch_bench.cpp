@@ -6,6 +6,7 @@
 
 #include "Harness.h"
 #include "LauncherDesktop.h"
+#include "OwnProcess.h"
 #include "RealLauncher.h"
 
 #include <QCoreApplication>
@@ -74,7 +75,7 @@ std::optional<Sample> measure(LauncherDesktop& desktop, RealLauncher& launcher,
             return false;
         },
         2000);
-    ::kill(pid_t(pid), SIGKILL);
+    signalOwn(pid, SIGKILL, log);
     if (!placed || !started || !mapped || !placedAt) {
         fail(!placed ? "not placed" : "no start, map or placement in the log");
         return std::nullopt;

@@ -9,6 +9,7 @@
 
 #include "Harness.h"
 #include "LauncherDesktop.h"
+#include "OwnProcess.h"
 #include "fakes/ScriptedHttpServer.h"
 
 #include <QCoreApplication>
@@ -279,7 +280,7 @@ int main(int argc, char** argv) {
     const auto fail = [&](const char* what) {
         std::fprintf(stderr, "%s\n%s\n", what, run.output().right(4000).constData());
         for (const QString& pid : logLines(log, QStringLiteral("pid")))
-            ::kill(pid.toInt(), SIGKILL);
+            signalOwn(pid.toLongLong(), SIGKILL, log);
         return 1;
     };
     if (!command(QStringLiteral("0"))) return fail("the driver page does not run");
@@ -321,7 +322,7 @@ int main(int argc, char** argv) {
                     30000))
                 return fail("VUNO did not start");
             for (const QString& pid : logLines(log, QStringLiteral("pid")))
-                ::kill(pid.toInt(), SIGKILL);
+                signalOwn(pid.toLongLong(), SIGKILL, log);
             waitFor([&] { return screen.windowsNamed(u("しかく.vnx")).isEmpty(); }, 10000);
             ++vunos;
         }
@@ -391,6 +392,6 @@ int main(int argc, char** argv) {
     screen.closeWindow(window);
     run.waitForExit(20000);
     for (const QString& pid : logLines(log, QStringLiteral("pid")))
-        ::kill(pid.toInt(), SIGKILL);
+        signalOwn(pid.toLongLong(), SIGKILL, log);
     return 0;
 }

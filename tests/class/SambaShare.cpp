@@ -1,5 +1,7 @@
 #include "SambaShare.h"
 
+#include "OwnProcess.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -223,10 +225,11 @@ bool SambaShare::mount() {
 void SambaShare::stop(std::unique_ptr<QProcess>& process) {
     if (!process || process->state() == QProcess::NotRunning) return;
     const qint64 pid = process->processId();
-    // The server's own children are in its session's group, which has its pid.
-    ::kill(pid_t(-pid), SIGTERM);
+    // The server's own children are in its session's group, which has its pid. Both programs
+    // were given a file below base_ to read.
+    e2e::signalOwnGroup(pid, SIGTERM, base_);
     if (!process->waitForFinished(10000)) {
-        ::kill(pid_t(-pid), SIGKILL);
+        e2e::signalOwnGroup(pid, SIGKILL, base_);
         process->waitForFinished(5000);
     }
 }

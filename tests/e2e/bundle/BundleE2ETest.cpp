@@ -3,6 +3,7 @@
 // library is /dev/null, and Qt's folders and the system's Japanese fonts are empty.
 
 #include "Harness.h"
+#include "OwnProcess.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -172,7 +173,7 @@ protected:
         QFile log(vunoLog);
         if (log.open(QIODevice::ReadOnly))
             for (const QByteArray& line : log.readAll().split('\n'))
-                if (line.startsWith("pid ")) ::kill(pid_t(line.mid(4).toInt()), SIGKILL);
+                if (line.startsWith("pid ")) signalOwn(line.mid(4).toLongLong(), SIGKILL, vunoLog);
         qunsetenv("VUNO_TEST_LOG");
     }
 

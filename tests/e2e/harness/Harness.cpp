@@ -1,5 +1,7 @@
 #include "Harness.h"
 
+#include "OwnProcess.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -210,12 +212,12 @@ QString readLine(const QString& file) {
     return in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()).trimmed() : QString();
 }
 
-// Asks a process to end, and kills it when it does not within `graceMs`.
-void endProcess(qint64 pid, int graceMs) {
-    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0) return;
-    ::kill(pid_t(pid), SIGTERM);
-    if (!waitFor([pid] { return ::kill(pid_t(pid), 0) != 0; }, graceMs))
-        ::kill(pid_t(pid), SIGKILL);
+// Asks a process of the session in `runtimeFolder` to end, and kills it when it does not
+// within `graceMs`.
+void endProcess(qint64 pid, int graceMs, const QString& runtimeFolder) {
+    const OwnProcess process(pid, runtimeFolder);
+    if (!process.signal(SIGTERM)) return;
+    if (!waitFor([&] { return process.ended(); }, graceMs)) process.signal(SIGKILL);
 }
 
 void endQProcess(QProcess& process, int graceMs) {
@@ -500,10 +502,10 @@ bool WaylandSession::waitForX(int timeoutMs) {
 void WaylandSession::stop() {
     // The portals first, while their compositor is there to see them go; then the compositor,
     // which takes its XWayland with it.
-    endProcess(busChildPid_, 5000);
+    endProcess(busChildPid_, 5000, runtimeDir_);
     busChildPid_ = 0;
     endQProcess(bus_, 5000);
-    if (kind_ == SessionKind::Mutter) endProcess(compositorPid_, 10000);
+    if (kind_ == SessionKind::Mutter) endProcess(compositorPid_, 10000, runtimeDir_);
     endQProcess(compositor_, 10000);
     compositorPid_ = 0;
     display_.clear();
@@ -513,7 +515,7 @@ void WaylandSession::stop() {
     if (runtime_.isValid()) {
         const QList<qint64> left = processesIn(runtime_.path());
         for (qint64 pid : left)
-            endProcess(pid, 5000);
+            endProcess(pid, 5000, runtime_.path());
         const QString documents = runtime_.path() + QStringLiteral("/doc");
         if (QFileInfo(documents).isDir())
             QProcess::execute(

@@ -1,5 +1,6 @@
 #include "LauncherDesktop.h"
 
+#include "OwnProcess.h"
 #include "platform/posix/XcbWindows.h"
 
 #include <QDir>
@@ -149,7 +150,7 @@ QStringList logLines(const QString& path, const QString& word) {
 
 void endStandIns(const QString& path, const Screen& screen) {
     for (const QString& pid : logLines(path, QStringLiteral("pid")))
-        ::kill(pid.toInt(), SIGKILL);
+        signalOwn(pid.toLongLong(), SIGKILL, path);
     waitFor([&] { return screen.windowsNamed(QStringLiteral(".vnx")).isEmpty(); }, 10000);
 }
 

@@ -3,6 +3,7 @@
 
 #include "Harness.h"
 #include "LauncherDesktop.h"
+#include "OwnProcess.h"
 #include "RealLauncher.h"
 
 #include <QDir>
@@ -36,9 +37,9 @@ protected:
     void TearDown() override {
         // Whatever a test left running was started by it: its ids are in the log.
         for (const QString& pid : logLines(log, QStringLiteral("pid")))
-            ::kill(pid.toInt(), SIGKILL);
+            signalOwn(pid.toLongLong(), SIGKILL, log);
         for (qint64 pid : extraPids)
-            ::kill(pid_t(pid), SIGKILL);
+            signalOwn(pid, SIGKILL, layout.host());
         desktop.reset();
         qunsetenv("VUNO_TEST");
         qunsetenv("VUNO_TEST_LOG");
@@ -100,7 +101,7 @@ TEST_P(LauncherOnDisplay, MaximisedAndMinimisedStandInsComeBackAtTheRectangle) {
             << "outer rectangle " << describe(desktop->outerGeometry(placed))
             << (desktop->shown(placed) ? " shown" : " not shown");
         EXPECT_TRUE(l.fakes.dialogs.messages.isEmpty());
-        ::kill(pid_t(pid), SIGKILL);
+        signalOwn(pid, SIGKILL, log);
     }
 }
 
@@ -284,7 +285,7 @@ TEST_P(LauncherOnDisplay, ProgramOfAWrapperScriptIsPlacedOnceAndEndedWithIt) {
             << "outer rectangle " << describe(desktop->outerGeometry(placed));
         EXPECT_EQ(logLines(log, QStringLiteral("start")).size(), 1);
         EXPECT_TRUE(l.fakes.dialogs.messages.isEmpty());
-        ::kill(pid_t(pid), SIGKILL);
+        signalOwn(pid, SIGKILL, log);
 
         QFile::remove(log);
         qputenv("VUNO_TEST", "never");

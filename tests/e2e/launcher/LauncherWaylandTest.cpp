@@ -5,6 +5,7 @@
 
 #include "Harness.h"
 #include "LauncherDesktop.h"
+#include "OwnProcess.h"
 #include "RealLauncher.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ protected:
     }
     void TearDown() override {
         for (qint64 pid : processesNaming(layout.host(QStringLiteral("VUNO"))))
-            ::kill(pid_t(pid), SIGKILL);
+            signalOwn(pid, SIGKILL, layout.host(QStringLiteral("VUNO")));
         l.reset();
         session.reset();
         for (const auto& [name, value] : saved)

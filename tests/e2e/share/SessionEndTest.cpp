@@ -4,6 +4,7 @@
 // none: the twin that shows the table can fail.
 
 #include "Harness.h"
+#include "OwnProcess.h"
 #include "SambaShare.h"
 #include "platform/posix/IconvCodec.h"
 
@@ -83,17 +84,17 @@ TEST_P(SessionEnd, LeavesTheUsageLogAsTheCloseBoxDoes) {
 
     switch (c.ending) {
     case Ending::Term:
-        ::kill(pid_t(run.pid()), SIGTERM);
+        signalOwn(run.pid(), SIGTERM, layout.host());
         break;
     case Ending::Hangup:
-        ::kill(pid_t(run.pid()), SIGHUP);
+        signalOwn(run.pid(), SIGHUP, layout.host());
         break;
     case Ending::DisplayLost:
         run.allowMessage(QStringLiteral("The X11 connection broke"));
         display.stop();
         break;
     case Ending::Kill:
-        ::kill(pid_t(run.pid()), SIGKILL);
+        signalOwn(run.pid(), SIGKILL, layout.host());
         break;
     }
     ASSERT_TRUE(run.waitForExit(30000)) << run.output().toStdString();

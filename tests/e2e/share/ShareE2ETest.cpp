@@ -5,6 +5,7 @@
 
 #include "Harness.h"
 #include "LauncherDesktop.h"
+#include "OwnProcess.h"
 #include "SambaShare.h"
 #include "fakes/ScriptedHttpServer.h"
 #include "platform/posix/IconvCodec.h"
@@ -47,7 +48,7 @@ struct VunoLog {
     }
     ~VunoLog() {
         for (const QString& pid : logLines(path, QStringLiteral("pid")))
-            ::kill(pid.toInt(), SIGKILL);
+            signalOwn(pid.toLongLong(), SIGKILL, path);
         qunsetenv("VUNO_TEST_LOG");
     }
     QString path;
@@ -148,7 +149,7 @@ protected:
     // The stand-in's window would lie over the side bar.
     void endVunos() const {
         for (const QString& pid : logLines(vunos.path, QStringLiteral("pid")))
-            ::kill(pid.toInt(), SIGKILL);
+            signalOwn(pid.toLongLong(), SIGKILL, vunos.path);
     }
     QStringList onServer() const {
         return QDir(works).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);

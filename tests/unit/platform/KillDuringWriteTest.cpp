@@ -44,7 +44,9 @@ Rounds killRounds(const QStringList& args, const QStringList& files,
             return result;
         }
         QThread::usleep(QRandomGenerator::global()->bounded(30000));
-        ::kill(pid_t(loop.processId()), SIGKILL);
+        // Once the loop has ended and been reaped its id reads 0, which kill() would take for
+        // this test's whole process group.
+        if (loop.processId() > 0) ::kill(pid_t(loop.processId()), SIGKILL);
         loop.waitForFinished(10000);
         bool whole = true;
         for (const QString& file : files) {
