@@ -40,6 +40,11 @@ extern "C" __attribute__((visibility("default"))) int zepa_main(int argc, char* 
     zepa::useBundledFonts();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     zepa::GuardedApplication app(argc, argv);
+    // Qt would look for its plugins beside the program file too: in a classroom that folder lies
+    // on a share, which may stop answering in the middle of a lesson (the first picture loaded
+    // then waits on it) and which others may write to. ZEPA's plugins are in Qt's own folder or
+    // the bundle's.
+    QCoreApplication::removeLibraryPath(QCoreApplication::applicationDirPath());
     QApplication::setApplicationName(QStringLiteral("ZEPA"));
     // Qt's own dialogs and buttons speak the pupil's language: one small file, mapped.
     QTranslator qtTexts;

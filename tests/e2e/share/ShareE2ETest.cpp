@@ -112,11 +112,13 @@ void expectCloseAnswered(const Screen& screen, quint32 window, const char* when)
 class SilentShare : public ::testing::Test {
 protected:
     void SetUp() override {
+        loads.answer(kLoaded, Answer::with(200, QByteArray()).as("image/gif"));
         ASSERT_EQ(share.failure(), QString());
         ASSERT_TRUE(display.ok()) << "Xvfb did not start";
         ASSERT_TRUE(layOutClassroomCopy(P));
     }
-    // The start page, which sends the browser to `target` once it has loaded, when given.
+    // The start page, which reports its load and then sends the browser to `target`, when
+    // given.
     bool startPageGoingTo(const QString& target = {}) const {
         const QString script =
             target.isEmpty()
@@ -124,17 +126,25 @@ protected:
                 : QStringLiteral("<script>setTimeout(function () { location.href = '%1'; }, "
                                  "300);</script>")
                       .arg(target);
-        return put(P + QStringLiteral("/index.html"),
-                   (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                                   "<title>start</title></head><body><h1>start</h1>") +
-                    script + QStringLiteral("</body></html>"))
-                       .toUtf8());
+        return put(
+            P + QStringLiteral("/index.html"),
+            (QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                            "<title>start</title></head><body><h1>start</h1>") +
+             QStringLiteral("<img src=\"%1\" width=\"1\" height=\"1\">").arg(loads.url(kLoaded)) +
+             script + QStringLiteral("</body></html>"))
+                .toUtf8());
     }
-    // ZEPA started from the share; its main window, 0 when none came.
+    // ZEPA started from the share; its main window once the start page has loaded, 0 when none
+    // came.
     quint32 start(ProgramRun& run) const {
+        const int before = loads.requestCount(kLoaded);
         run.setDrives(kDrive + u'=' + share.mounted());
         run.start(P + QStringLiteral("/_zepa"), P);
-        return screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
+        const quint32 window = screen.waitForWindow(kDrive + u("\\P\\作品\\"), kStartTimeout);
+        if (window == 0 ||
+            !waitFor([&] { return loads.requestCount(kLoaded) > before; }, kStartTimeout))
+            return 0;
+        return window;
     }
     // A click on the side-bar button at `top`, the pointer coming from the page as a hand's
     // does.
@@ -157,11 +167,13 @@ protected:
     // A copy or a fetch writes its part beside the name.
     bool arriving() const { return !onServer().filter(u(".zepa-copy-")).isEmpty(); }
 
+    static inline const QString kLoaded = QStringLiteral("/loaded");
     static constexpr int kFirstPage = 6;
     static constexpr int kNewWork = 266;
     static constexpr int kOpenWorks = 331;
 
     SambaShare share;
+    ScriptedHttpServer loads;
     Xvfb display;
     Layout layout;
     Screen screen{display};
