@@ -2,6 +2,7 @@
 
 #include "navigation/LinkForms.h"
 
+#include <QUrl>
 #include <algorithm>
 
 namespace zepa {
@@ -135,8 +136,8 @@ void LinkDescription::describePage(const LinkReading& r, CheckLine& l) {
     const QString guide = QStringLiteral("link-page");
     if (r.local)
         l.setOutcome(CheckMark::Fine, QStringLiteral("ページを表示します"), guide);
-    else if (r.target.startsWith(QLatin1String("http://")) ||
-             r.target.startsWith(QLatin1String("https://")))
+    else if (const QString scheme = QUrl(r.target).scheme();
+             scheme == QLatin1String("http") || scheme == QLatin1String("https"))
         l.setOutcome(CheckMark::Fine, QStringLiteral("ウェブのページを ZEPA で表示します"),
                      QStringLiteral("link-web"));
     else
