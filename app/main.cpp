@@ -8,13 +8,16 @@
 #include "platform/posix/SessionEnd.h"
 #include "shell/GuardedApplication.h"
 
+#include <QFontDatabase>
 #include <QMessageBox>
 #include <QTranslator>
+#include <QWebEngineProfile>
 
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 // The program proper; the starter beside it calls this once the PC has all it needs.
@@ -57,6 +60,9 @@ extern "C" __attribute__((visibility("default"))) int zepa_main(int argc, char* 
     }
     if (zepa::startedForCheck()) return zepa::runCheckWindow();
     if (zepa::startedForUsage()) return zepa::runUsageWindow();
+    // The first widget with text reads the whole font list, and the browser engine's start
+    // below keeps this thread busy for longer than that takes: the list is read beside it.
+    const std::jthread fontList([] { QFontDatabase::families(); });
 
     // The platform's set-up meets the host (the code page, the display) before any window can
     // say what went wrong.
@@ -73,6 +79,8 @@ extern "C" __attribute__((visibility("default"))) int zepa_main(int argc, char* 
     // One owner of the text files' remembered encoding for every window.
     zepa::TextFiles text(platform.files, platform.ansi);
 
+    // The engine starts before the window that holds it: while it does, the font list is read.
+    QWebEngineProfile::defaultProfile();
     // The main window and the logic behind it; the other windows wait for the first page.
     zepa::MainComposition composition(state, text, platform);
     zepa::TForm1& Form1 = composition.window();
