@@ -249,7 +249,8 @@ TEST_F(WebOrLocalE2E, NoRouteFromTheWebOpensALocalProject) {
         ASSERT_TRUE(toWeb());
         const int before = polled(QStringLiteral("one"));
         ASSERT_TRUE(command(QStringLiteral("web"), QStringLiteral("history.back();")));
-        EXPECT_TRUE(waitFor([&] { return polled(QStringLiteral("one")) > before; }, 20000));
+        EXPECT_TRUE(waitFor([&] { return polled(QStringLiteral("one")) > before; }, 20000))
+            << run.output().toStdString();
     }
 
     // An address that a web page wrote into the address bar is not clipped, hostile or not: it
