@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRect>
+#include <QSet>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -27,13 +28,16 @@ inline QString u(const char* text) {
 
 // A page that asks the server for its next command every 40 ms and runs each one once. A
 // command names the page it is meant for, so that the page a command opened does not run it
-// again.
+// again. Each load of the page asks under a name of its own (`doc`), so that a test can tell
+// the page loaded anew from the one that was shown already. It asks only once it has loaded:
+// the engine takes a navigation that a script starts while its page is still loading for a
+// redirect that replaces the page's entry in the history, where a test means to add one.
 inline QByteArray driverPage(const QString& name, const QString& server) {
     return QStringLiteral(
                "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>%1</title></head>"
                "<body><h1>%1</h1><iframe id=\"frame\" width=\"300\" height=\"80\"></iframe>"
                "<script>\n"
-               "var PAGE = '%1', done = {};\n"
+               "var PAGE = '%1', DOC = Math.random().toString(36).slice(2), done = {};\n"
                "function run(id, page, command) {\n"
                "  if (page !== PAGE || done[id]) return;\n"
                "  done[id] = 1;\n"
@@ -42,11 +46,12 @@ inline QByteArray driverPage(const QString& name, const QString& server) {
                "}\n"
                "function poll() {\n"
                "  var s = document.createElement('script');\n"
-               "  s.src = '%2/cmd?page=' + PAGE + '&t=' + Date.now();\n"
+               "  s.src = '%2/cmd?page=' + PAGE + '&doc=' + DOC + '&t=' + Date.now();\n"
                "  s.onload = s.onerror = function () { s.remove(); setTimeout(poll, 40); };\n"
                "  document.body.appendChild(s);\n"
                "}\n"
-               "poll();\n"
+               "if (document.readyState === 'complete') poll();\n"
+               "else window.addEventListener('load', poll);\n"
                "</script></body></html>")
         .arg(name, server)
         .toUtf8();
@@ -126,6 +131,16 @@ protected:
         for (const auto& request : server.requests())
             count += request.path.startsWith(prefix) ? 1 : 0;
         return count;
+    }
+
+    // How many loads of page `page` have asked for a command so far.
+    int documents(const QString& page) const {
+        QSet<QString> seen;
+        const QString prefix = QStringLiteral("/cmd?page=") + page + QStringLiteral("&doc=");
+        for (const auto& request : server.requests())
+            if (request.path.startsWith(prefix))
+                seen.insert(request.path.mid(prefix.size()).section(u'&', 0, 0));
+        return int(seen.size());
     }
 
     QStringList vunoProjects() const {

@@ -76,18 +76,21 @@ TEST_F(WebOrLocalE2E, NoRouteFromTheWebOpensALocalProject) {
     ProgramRun run(display, layout, &opener);
     quint32 window = start(run);
     ASSERT_NE(window, 0u);
+    // Each waits for the page loaded anew: the page shown before goes on asking for commands
+    // until the engine replaces it, and a command meant for the new page would run there.
     const auto toWeb = [&] {
+        const int before = documents(QStringLiteral("web"));
         return command(
                    QStringLiteral("one"),
                    QStringLiteral("location.href = %1;").arg(js(server.url("/w/driver.html")))) &&
-               waitFor([&] { return polled(QStringLiteral("web")) > 0; }, 20000);
+               waitFor([&] { return documents(QStringLiteral("web")) > before; }, 20000);
     };
     const auto backHome = [&] {
         // The start page again, as the side bar's first-page button gives it.
-        const int before = polled(QStringLiteral("one"));
+        const int before = documents(QStringLiteral("one"));
         const QRect place = screen.geometry(window);
         screen.click(place.x() + place.width() - 30, place.y() + 24 + 6 + 20);
-        return waitFor([&] { return polled(QStringLiteral("one")) > before; }, 20000);
+        return waitFor([&] { return documents(QStringLiteral("one")) > before; }, 20000);
     };
     int clicks = 0;
     const auto clickLinkIn = [&](const QString& page, const QString& href, QPoint at) {
@@ -105,10 +108,11 @@ TEST_F(WebOrLocalE2E, NoRouteFromTheWebOpensALocalProject) {
         return waitFor([&] { return server.requestCount(mark) > 0; }, 20000);
     };
     const auto intoFrame = [&] {
+        const int before = documents(QStringLiteral("wf"));
         return command(QStringLiteral("one"),
                        QStringLiteral("document.getElementById('frame').src = %1;")
                            .arg(js(server.url("/w/frame.html")))) &&
-               waitFor([&] { return polled(QStringLiteral("wf")) > 0; }, 20000);
+               waitFor([&] { return documents(QStringLiteral("wf")) > before; }, 20000);
     };
     const Route routes[] = {
         {"address holding a file address in its query",
@@ -247,9 +251,10 @@ TEST_F(WebOrLocalE2E, NoRouteFromTheWebOpensALocalProject) {
     {
         ASSERT_TRUE(backHome());
         ASSERT_TRUE(toWeb());
-        const int before = polled(QStringLiteral("one"));
+        const int before = documents(QStringLiteral("one"));
         ASSERT_TRUE(command(QStringLiteral("web"), QStringLiteral("history.back();")));
-        EXPECT_TRUE(waitFor([&] { return polled(QStringLiteral("one")) > before; }, 20000));
+        EXPECT_TRUE(waitFor([&] { return documents(QStringLiteral("one")) > before; }, 20000))
+            << run.output().toStdString();
     }
 
     // An address that a web page wrote into the address bar is not clipped, hostile or not: it
