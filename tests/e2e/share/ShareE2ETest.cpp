@@ -375,25 +375,31 @@ TEST_F(SilentShare, AProjectArrivingWhenTheShareStopsIsWholeOrAbsent) {
     };
     ProgramRun* running = nullptr;
     const auto silent = [&] { return running->output().contains("No answer from"); };
+    // Starts ZEPA on a start page that goes to `link` and stops the server while the project is
+    // arriving on the share, until a click is refused because the share is silent.
+    const auto stopMidway = [&](ProgramRun& run, const QString& link, quint32& window) {
+        ASSERT_TRUE(startPageGoingTo(link));
+        running = &run;
+        window = start(run);
+        ASSERT_NE(window, 0u) << run.output().toStdString();
+        ASSERT_TRUE(waitFor([&] { return arriving(); }, 20000))
+            << onServer().join(u(", ")).toStdString();
+        cable.pull();
+        // The refusal also shows that the server is silent: its last request may have been
+        // read whole before it stopped, and then none waits at it.
+        sideBar(window, kFirstPage);
+        ASSERT_TRUE(waitFor(silent, 10000)) << run.output().toStdString();
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         const QString first = c.name.arg(1);
         const QString second = c.name.arg(2);
         const QStringList had = onServer();
         const qsizetype before = projects().size();
-        ASSERT_TRUE(startPageGoingTo(c.link.arg(1)));
         {
             ProgramRun run(display, layout);
-            running = &run;
-            const quint32 window = start(run);
-            ASSERT_NE(window, 0u) << run.output().toStdString();
-            ASSERT_TRUE(waitFor([&] { return arriving(); }, 20000))
-                << onServer().join(u(", ")).toStdString();
-            cable.pull();
-            // The refusal also shows that the server is silent: its last request may have been
-            // read whole before it stopped, and then none waits at it.
-            sideBar(window, kFirstPage);
-            ASSERT_TRUE(waitFor(silent, 10000)) << run.output().toStdString();
+            quint32 window = 0;
+            ASSERT_NO_FATAL_FAILURE(stopMidway(run, c.link.arg(1), window));
             cable.plugIn();
             ASSERT_TRUE(waitFor([&] { return projects().size() == before + 1; }, 60000))
                 << run.output().toStdString();
@@ -416,16 +422,9 @@ TEST_F(SilentShare, AProjectArrivingWhenTheShareStopsIsWholeOrAbsent) {
             ASSERT_TRUE(run.waitForExit(20000)) << run.output().toStdString();
         }
 
-        ASSERT_TRUE(startPageGoingTo(c.link.arg(2)));
         ProgramRun run(display, layout);
-        running = &run;
-        const quint32 window = start(run);
-        ASSERT_NE(window, 0u) << run.output().toStdString();
-        ASSERT_TRUE(waitFor([&] { return arriving(); }, 20000))
-            << onServer().join(u(", ")).toStdString();
-        cable.pull();
-        sideBar(window, kFirstPage);
-        ASSERT_TRUE(waitFor(silent, 10000)) << run.output().toStdString();
+        quint32 window = 0;
+        ASSERT_NO_FATAL_FAILURE(stopMidway(run, c.link.arg(2), window));
         expectCloseAnswered(screen, window,
                             qPrintable(QStringLiteral("with the server stopped mid-") + c.how));
         cable.plugIn();
